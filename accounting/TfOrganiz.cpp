@@ -47,6 +47,8 @@ void TfOrganiz::PrepareAdd() {
     beginAdd(QStringLiteral("Добавление организации"));
     m_adding = true;
     m_innAtStart.clear();
+    // The key still to be drawn is no input of the user's.
+    keepPreparedValues();
 }
 
 void TfOrganiz::PrepareEdit() {

@@ -411,12 +411,17 @@ void AppDatabase::connect() {
         throw;
     }
     if (params.isRemote() && (asked > 0 || location_.passwordInAlias) && passwords_.keep) {
-        passwords_.keep(DatabasePasswords::keyOf(params), params.password);
-        // The one password an older build kept for whatever server: its own key replaces it.
-        if (passwords_.forget) passwords_.forget(DatabasePasswords::legacyKey());
-        if (location_.passwordInAlias) {
-            DatabaseLocation::dropAliasPassword(location_.aliasFile);
-            location_.passwordInAlias = false;
+        if (passwords_.keep(DatabasePasswords::keyOf(params), params.password)) {
+            // The one password an older build kept for whatever server: its own key replaces it.
+            if (passwords_.forget) passwords_.forget(DatabasePasswords::legacyKey());
+            if (location_.passwordInAlias) {
+                DatabaseLocation::dropAliasPassword(location_.aliasFile);
+                location_.passwordInAlias = false;
+            }
+        } else if (passwords_.notKept) {
+            // With no store to take it, the alias file keeps the one password the workstation
+            // has, so that the next start asks for none (a clerk may never have known it).
+            passwords_.notKept(location_.passwordInAlias && asked == 0 ? location_.aliasFile : QString());
         }
     }
     connected_ = params;

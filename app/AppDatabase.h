@@ -16,12 +16,14 @@ namespace orv::app {
 // data folder, made from the db/ scripts on first start. A server database is opened as the
 // office user the alias file names (never as the server's administrator); a local file as that
 // user too, SYSDBA when none is named. A server's password is not kept in the alias file: it
-// lies in the desktop's secret store (DatabasePasswords).
+// lies in the desktop's secret store (DatabasePasswords); one an administrator or an older build
+// wrote there stays only until a store takes it.
 struct DatabaseLocation {
     orv::fb::ConnectParams params;
     bool embeddedDefault = false;
-    // The alias file read, and whether it still held a password in clear (an older build wrote
-    // it there): once that password opened the database it moves to the secret store.
+    // The alias file read, and whether it still held a password in clear (an administrator or an
+    // older build wrote it there): once that password opened the database it moves to the secret
+    // store; while no store takes it, it stays in the file (the user's alone).
     QString aliasFile;
     bool passwordInAlias = false;
 
@@ -58,8 +60,12 @@ struct DatabasePasswords {
     static QString legacyKey() { return QStringLiteral("ORV.alias\\Password"); }
     std::function<std::optional<QString>(const QString& key)> kept;    // nothing when none is kept
     std::function<std::optional<QString>(const PasswordRequest&)> ask; // nothing when the user cancelled
-    std::function<void(const QString& key, const QString& password)> keep;
+    // Keeps a password in the store: false when no store took it.
+    std::function<bool(const QString& key, const QString& password)> keep;
     std::function<void(const QString& key)> forget;
+    // No store took the password that opened the database: the alias file's stays in that file
+    // (`aliasFile`); a typed one (`aliasFile` empty) is kept for this session only.
+    std::function<void(const QString& aliasFile)> notKept;
 };
 
 // The alias file does not let a workstation attach to its server database: it names no office

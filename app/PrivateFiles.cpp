@@ -36,7 +36,13 @@ void narrow(const QFileInfo& entry) {
 } // namespace
 
 void makeNewFilesPrivate() {
-    ::umask(S_IRWXG | S_IRWXO);
+    const mode_t users = ::umask(S_IRWXG | S_IRWXO);
+    // The mask the user started with, for the documents he saves; a second call finds ours.
+    static const bool kept = [users] {
+        orv::setUserFileMask(users);
+        return true;
+    }();
+    (void)kept;
 }
 
 void restrictToOwner(const QString& path) {

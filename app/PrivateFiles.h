@@ -10,7 +10,8 @@
 namespace orv::app {
 
 // Takes every right of group and others from the files and folders this process and its
-// children make from now on.
+// children make from now on; the mask the user started with stays for the documents he saves
+// (orv::userFileMask).
 void makeNewFilesPrivate();
 
 // `path` and, for a folder, everything beneath it: group and others lose every right (folders

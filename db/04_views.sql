@@ -17,24 +17,22 @@ FROM ORGANIZ O;
 -- A virtual-account balance in roubles, priced at the rates committed when it is read: the part
 -- no rate prices (ORGANIZ_VB, 0 without a row) with its changes since (R_SUM of VB_SUMS), less the
 -- US dollars the broker paid (V_SUM of VB_SUMS), each row's at the dollar rate of its declaration
--- date (the latest on or before it, KURS_USD) per its units, the whole rounded once to kopecks;
--- a date whose rate is missing, or not above 0 in rate or units, counts nothing. A rate of the
--- date itself is joined by its key; only a date without one looks for the latest before it.
+-- date (the latest on or before it, KURS_USD) per its units, the whole rounded once to kopecks. A
+-- rate not above 0 in rate or units (an earlier build's row) is no rate: its date is priced as a
+-- date without one, by the latest before it; a date with none counts nothing. A rate of the date
+-- itself is joined by its key; only a date without one looks for the latest before it.
 CREATE VIEW V_ORGANIZ_VB (ID_ORGANIZ, NAME_ORGANIZ, VIRT_SUMMA)
 AS
 SELECT O.ID_ORGANIZ, O.NAME_ORGANIZ,
        CAST(COALESCE(B.VIRT_SUMMA, 0) + COALESCE((
-         SELECT SUM(X.R_SUM - IIF(X.V_SUM = 0, 0, IIF(K.DATE_KURS IS NOT NULL,
-                  IIF(K.KURS > 0 AND COALESCE(K.EDINIC, 1) > 0,
-                      X.V_SUM * K.KURS / COALESCE(K.EDINIC, 1), 0),
-                  COALESCE((SELECT FIRST 1
-                                   IIF(F.KURS > 0 AND COALESCE(F.EDINIC, 1) > 0,
-                                       X.V_SUM * F.KURS / COALESCE(F.EDINIC, 1), 0)
-                            FROM KURS_USD F
-                            WHERE F.DATE_KURS < X.GTD_DATE
-                            ORDER BY F.DATE_KURS DESC), 0))))
+         SELECT SUM(X.R_SUM - IIF(X.V_SUM = 0, 0, COALESCE(
+                  X.V_SUM * K.KURS / COALESCE(K.EDINIC, 1),
+                  (SELECT FIRST 1 X.V_SUM * F.KURS / COALESCE(F.EDINIC, 1)
+                   FROM KURS_USD F
+                   WHERE F.DATE_KURS < X.GTD_DATE AND F.KURS > 0 AND COALESCE(F.EDINIC, 1) > 0
+                   ORDER BY F.DATE_KURS DESC), 0)))
          FROM VB_SUMS X
-         LEFT JOIN KURS_USD K ON K.DATE_KURS = X.GTD_DATE
+         LEFT JOIN KURS_USD K ON K.DATE_KURS = X.GTD_DATE AND K.KURS > 0 AND COALESCE(K.EDINIC, 1) > 0
          WHERE X.ID_ORGANIZ = O.ID_ORGANIZ), 0) AS NUMERIC(18,2))
 FROM ORGANIZ O
 LEFT JOIN ORGANIZ_VB B ON B.ID_ORGANIZ = O.ID_ORGANIZ;

@@ -439,17 +439,26 @@ END^
 -- Rows of the organisation that other transactions commit while the records are read are
 -- taken in and the records read again, so that every change is counted once: what committed
 -- before is in the records read, what commits after stays beside the rebuilt rows. The balance
--- row is written first, so two rebuilds of one organisation do not run at once.
+-- row is held first, so two rebuilds of one organisation do not run at once. A balance row that
+-- another transaction deleted meanwhile (its organisation merged into another) is refused with
+-- the program's message: what the caller wrote counts under the organisation the merge left,
+-- and is written again there.
 CREATE OR ALTER PROCEDURE RECALCVB (ID_ORG INTEGER)
 AS
 DECLARE S NUMERIC(18,2);
 DECLARE X NUMERIC(18,2);
+DECLARE HELD SMALLINT;
 BEGIN
   IF (ID_ORG IS NULL OR NOT EXISTS (SELECT 1 FROM ORGANIZ O WHERE O.ID_ORGANIZ = :ID_ORG)) THEN
     EXIT;
-  UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = B.VIRT_SUMMA WHERE B.ID_ORGANIZ = :ID_ORG;
-  IF (ROW_COUNT = 0) THEN
+  HELD = NULL;
+  SELECT 1 FROM ORGANIZ_VB B WHERE B.ID_ORGANIZ = :ID_ORG WITH LOCK INTO :HELD;
+  IF (HELD IS NULL) THEN
+  BEGIN
+    IF (NOT EXISTS (SELECT 1 FROM ORGANIZ O WHERE O.ID_ORGANIZ = :ID_ORG)) THEN
+      EXCEPTION E_ORV 'Запись изменена другим пользователем. Перечитайте данные и повторите операцию.';
     INSERT INTO ORGANIZ_VB (ID_ORGANIZ, VIRT_SUMMA) VALUES (:ID_ORG, 0);
+  END
 
   WHILE (1 = 1) DO
   BEGIN
@@ -494,9 +503,8 @@ BEGIN
   END
 
   UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = :S WHERE B.ID_ORGANIZ = :ID_ORG;
-  -- A load group's changes of this balance are in it now.
-  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB') = 'GROUP') THEN
-    DELETE FROM VB_GROUP B WHERE B.ID_ORGANIZ = :ID_ORG;
+  -- The changes of this balance the transaction noted are in it now.
+  DELETE FROM VB_GROUP B WHERE B.ID_ORGANIZ = :ID_ORG;
 END^
 
 -- VB_GROUP_APPLY: adds to the balances what a load group noted (VB_GROUP), in the group's

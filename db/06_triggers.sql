@@ -377,13 +377,13 @@ END^
 
 -- A changed payment changes the remainder of the order it is drawn on, and the balance of
 -- the client's virtual account. A batch load that sets the transaction's context variable
--- DEFER_VB (USER_TRANSACTION) recomputes the balances of the organisations it touched itself,
--- once before each commit, so the payments it writes leave the balance alone. With DEFER_VB
--- 'GROUP' each change is noted in VB_GROUP instead (the change of the broker's amounts under
--- the declaration's organisation and date; a payment moved to another declaration marks both
--- organisations for a whole recomputation, VB_GROUP_MOVED), and the group brings the balances
--- up to date from the notes before its commit (VB_GROUP_APPLY). A payment whose declaration is gone notes
--- nothing: deleting the declaration recomputes its organisation's balance.
+-- DEFER_VB (USER_TRANSACTION, whatever its value) has each change noted in VB_GROUP instead (the
+-- change of the broker's amounts under the declaration's organisation and date; a payment moved
+-- to another declaration marks both organisations for a whole recomputation, VB_GROUP_MOVED);
+-- the group brings the balances up to date from the notes before its commit (VB_GROUP_APPLY),
+-- and notes left then are applied as it commits (VB_GROUP_COMMIT), so no setting leaves a
+-- committed payment uncounted. A payment whose declaration is gone notes nothing: deleting the
+-- declaration recomputes its organisation's balance.
 CREATE TRIGGER PAY_RUBLE_AIUD FOR PAY_RUBLE ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
 DECLARE N VARCHAR(10);
@@ -394,6 +394,10 @@ DECLARE A NUMERIC(18,2);
 DECLARE B NUMERIC(18,2);
 DECLARE DEFER VARCHAR(255);
 BEGIN
+  -- A renumbered declaration takes its payments along (GTD_AUD): what they count stays.
+  IF (UPDATING AND NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD AND
+      NOT EXISTS (SELECT 1 FROM GTD G WHERE G.ID_GTD = OLD.ID_GTD)) THEN
+    EXIT;
   IF (UPDATING) THEN
     FOR SELECT L.PP_NUMBER, L.PP_DATE FROM RUB_PO_PP L WHERE L.ID_RPAY = NEW.ID_RPAY
         INTO :N, :D DO
@@ -405,14 +409,14 @@ BEGIN
   IF ((INSERTING OR UPDATING) AND COALESCE(NEW.R_WHOPAID, 0) = 0 AND
       (INSERTING OR COALESCE(OLD.R_WHOPAID, 0) <> 0 OR NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD)) THEN
     EXECUTE PROCEDURE VB_HOLD_GTD(NEW.ID_GTD);
-  DEFER = RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB');
+  -- Any deferral notes the change (VB_GROUP); what is not applied before the commit is
+  -- applied as the transaction commits (VB_GROUP_COMMIT).
+  DEFER = IIF(RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB') IS NULL, NULL, 'GROUP');
   IF (DEFER = 'GROUP' AND UPDATING AND NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
   BEGIN
     EXECUTE PROCEDURE VB_GROUP_MOVED(OLD.ID_GTD, NEW.ID_GTD);
     EXIT;
   END
-  IF (DEFER IS NOT NULL AND DEFER <> 'GROUP') THEN
-    EXIT;
   -- The broker's amounts before (A) go back to the balance they were taken from, those after
   -- (B) are taken from theirs; a load group notes them for its commit instead.
   ORG1 = NULL;
@@ -469,6 +473,10 @@ DECLARE DEFER VARCHAR(255);
 DECLARE GDATE DATE;
 DECLARE DATE1 DATE;
 BEGIN
+  -- A renumbered declaration takes its payments along (GTD_AUD): what they count stays.
+  IF (UPDATING AND NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD AND
+      NOT EXISTS (SELECT 1 FROM GTD G WHERE G.ID_GTD = OLD.ID_GTD)) THEN
+    EXIT;
   IF (UPDATING) THEN
     FOR SELECT L.ZP_NUMBER, L.ZP_DATE FROM VAL_PO_ZP L WHERE L.ID_VPAY = NEW.ID_VPAY
         INTO :N, :D DO
@@ -480,14 +488,14 @@ BEGIN
   IF ((INSERTING OR UPDATING) AND COALESCE(NEW.V_WHOPAID, 0) = 0 AND
       (INSERTING OR COALESCE(OLD.V_WHOPAID, 0) <> 0 OR NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD)) THEN
     EXECUTE PROCEDURE VB_HOLD_GTD(NEW.ID_GTD);
-  DEFER = RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB');
+  -- Any deferral notes the change (VB_GROUP); what is not applied before the commit is
+  -- applied as the transaction commits (VB_GROUP_COMMIT).
+  DEFER = IIF(RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB') IS NULL, NULL, 'GROUP');
   IF (DEFER = 'GROUP' AND UPDATING AND NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
   BEGIN
     EXECUTE PROCEDURE VB_GROUP_MOVED(OLD.ID_GTD, NEW.ID_GTD);
     EXIT;
   END
-  IF (DEFER IS NOT NULL AND DEFER <> 'GROUP') THEN
-    EXIT;
   -- The broker's amounts before (A) leave the balance under their declaration's date, those
   -- after (B) join theirs; a load group notes them for its commit instead.
   ORG1 = NULL;
@@ -558,6 +566,16 @@ BEGIN
     VALUES (NEW.DATE_KURS, NEW.KURS, NEW.EDINIC) MATCHING (DATE_KURS);
 END^
 
+-- What a transaction noted for the balances (VB_GROUP) and did not apply itself is applied as
+-- it commits (VB_GROUP_APPLY), whatever it set or forgot to do: a committed payment is always
+-- counted.
+CREATE TRIGGER VB_GROUP_COMMIT ACTIVE ON TRANSACTION COMMIT POSITION 0
+AS
+BEGIN
+  IF (EXISTS (SELECT 1 FROM VB_GROUP)) THEN
+    EXECUTE PROCEDURE VB_GROUP_APPLY;
+END^
+
 -- A new organisation starts with a balance row of 0.
 CREATE TRIGGER ORGANIZ_AI FOR ORGANIZ ACTIVE AFTER INSERT POSITION 0
 AS
@@ -572,10 +590,14 @@ BEGIN
   NEW.STORNO = COALESCE(NEW.STORNO, 0);
 END^
 
--- Money received adds to the balance of its organisation, less its reversal.
+-- Money received adds to the balance of its organisation, less its reversal. A renumbered
+-- organisation takes its receipts and its balance along: nothing changes.
 CREATE TRIGGER OPER_IN_AIUD FOR OPER_IN ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
 BEGIN
+  IF (UPDATING AND NEW.ID_ORGANIZ IS DISTINCT FROM OLD.ID_ORGANIZ AND
+      NOT EXISTS (SELECT 1 FROM ORGANIZ O WHERE O.ID_ORGANIZ = OLD.ID_ORGANIZ)) THEN
+    EXIT;
   IF (UPDATING AND NEW.ID_ORGANIZ IS NOT DISTINCT FROM OLD.ID_ORGANIZ) THEN
     EXECUTE PROCEDURE VB_ADD(NEW.ID_ORGANIZ, NULL,
       (COALESCE(NEW.SUMMA_PP_PKO, 0) - COALESCE(NEW.STORNO, 0)) -
@@ -591,11 +613,16 @@ BEGIN
   END
 END^
 
+-- An invoice changes the balance of its contract's organisation; one whose contract was
+-- renumbered (DOGOVOR_AU moves it along) changes nothing.
 CREATE TRIGGER BF_AIUD FOR BF ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
 DECLARE ORG1 INTEGER;
 DECLARE ORG2 INTEGER;
 BEGIN
+  IF (UPDATING AND NEW.ID_DOG IS DISTINCT FROM OLD.ID_DOG AND
+      NOT EXISTS (SELECT 1 FROM DOGOVOR D WHERE D.ID_DOG = OLD.ID_DOG)) THEN
+    EXIT;
   ORG1 = NULL;
   ORG2 = NULL;
   IF (DELETING OR UPDATING) THEN
@@ -627,15 +654,25 @@ BEGIN
     EXECUTE PROCEDURE RECALCVB(:ORG2);
 END^
 
--- Moving a contract to another organisation (a merge) moves its payments and invoices. Its
--- cards and their declarations are held till the commit, so that a payment written on them
--- meanwhile meets the move (VB_HOLD_GTD) instead of being filed under the organisation before.
+-- A renumbered contract takes its cards and invoices along first, before the foreign keys'
+-- cascade would, so that what follows counts them under the new number; their own triggers
+-- find the old number gone and count nothing, as the balance does not change by it. Moving a
+-- contract to another organisation (a merge) moves its payments and invoices. Its cards and
+-- their declarations are held till the commit, so that a payment written on them meanwhile
+-- meets the move (VB_HOLD_GTD) instead of being filed under the organisation before. A contract
+-- whose organisation was renumbered stays where it was.
 CREATE TRIGGER DOGOVOR_AU FOR DOGOVOR ACTIVE AFTER UPDATE POSITION 0
 AS
 DECLARE CARD VARCHAR(26);
 DECLARE G VARCHAR(26);
 BEGIN
-  IF (NEW.ID_ORGANIZ IS DISTINCT FROM OLD.ID_ORGANIZ) THEN
+  IF (NEW.ID_DOG IS DISTINCT FROM OLD.ID_DOG) THEN
+  BEGIN
+    UPDATE UCHCARD U SET U.ID_DOG = NEW.ID_DOG WHERE U.ID_DOG = OLD.ID_DOG;
+    UPDATE BF B SET B.ID_DOG = NEW.ID_DOG WHERE B.ID_DOG = OLD.ID_DOG;
+  END
+  IF (NEW.ID_ORGANIZ IS DISTINCT FROM OLD.ID_ORGANIZ AND
+      EXISTS (SELECT 1 FROM ORGANIZ O WHERE O.ID_ORGANIZ = OLD.ID_ORGANIZ)) THEN
   BEGIN
     FOR SELECT U.ID_UCHCARD FROM UCHCARD U WHERE U.ID_DOG = NEW.ID_DOG WITH LOCK INTO :CARD DO
       FOR SELECT X.ID_GTD FROM GTD X WHERE X.ID_UCHCARD = :CARD WITH LOCK INTO :G DO
@@ -645,16 +682,21 @@ BEGIN
   END
 END^
 
--- Moving a card to another contract moves its declarations' payments. Its declarations are
--- held till the commit, so that a payment written on them meanwhile meets the move
--- (VB_HOLD_GTD) instead of being filed under the organisation before.
+-- A renumbered card takes its declarations along first (see DOGOVOR_AU). Moving a card to
+-- another contract moves its declarations' payments. Its declarations are held till the
+-- commit, so that a payment written on them meanwhile meets the move (VB_HOLD_GTD) instead of
+-- being filed under the organisation before. A card whose contract was renumbered stays where
+-- it was.
 CREATE TRIGGER UCHCARD_AU FOR UCHCARD ACTIVE AFTER UPDATE POSITION 0
 AS
 DECLARE ORG1 INTEGER;
 DECLARE ORG2 INTEGER;
 DECLARE G VARCHAR(26);
 BEGIN
-  IF (NEW.ID_DOG IS DISTINCT FROM OLD.ID_DOG) THEN
+  IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD) THEN
+    UPDATE GTD X SET X.ID_UCHCARD = NEW.ID_UCHCARD WHERE X.ID_UCHCARD = OLD.ID_UCHCARD;
+  IF (NEW.ID_DOG IS DISTINCT FROM OLD.ID_DOG AND
+      EXISTS (SELECT 1 FROM DOGOVOR D WHERE D.ID_DOG = OLD.ID_DOG)) THEN
   BEGIN
     FOR SELECT X.ID_GTD FROM GTD X WHERE X.ID_UCHCARD = NEW.ID_UCHCARD WITH LOCK INTO :G DO
       G = NULL;
@@ -688,12 +730,22 @@ BEGIN
 END^
 
 -- A deleted declaration frees its blanks (its goods and payments go with it through the
--- foreign keys); a renumbered one keeps them.
+-- foreign keys); a renumbered one keeps them, and takes its payments along first (see
+-- DOGOVOR_AU). A declaration whose card was renumbered stays where it was.
 CREATE TRIGGER GTD_AUD FOR GTD ACTIVE AFTER UPDATE OR DELETE POSITION 0
 AS
 DECLARE ORG1 INTEGER;
 DECLARE ORG2 INTEGER;
 BEGIN
+  IF (UPDATING AND NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
+  BEGIN
+    UPDATE PAY_RUBLE P SET P.ID_GTD = NEW.ID_GTD WHERE P.ID_GTD = OLD.ID_GTD;
+    UPDATE PAY_VALUTE P SET P.ID_GTD = NEW.ID_GTD WHERE P.ID_GTD = OLD.ID_GTD;
+  END
+  IF (UPDATING AND NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD AND
+      NEW.GTD_DATE IS NOT DISTINCT FROM OLD.GTD_DATE AND
+      NOT EXISTS (SELECT 1 FROM UCHCARD U WHERE U.ID_UCHCARD = OLD.ID_UCHCARD)) THEN
+    EXIT;
   IF (DELETING) THEN
   BEGIN
     UPDATE BLANKS SET ID_GTD = NULL WHERE ID_GTD = OLD.ID_GTD;

@@ -3,7 +3,7 @@
 
 -- The schema version is the number of the last step in upgrade/ (the database is made as it
 -- stands after that step).
-INSERT INTO ZZSYSINFO (DB_VERSION) VALUES ('18');
+INSERT INTO ZZSYSINFO (DB_VERSION) VALUES ('19');
 
 INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (0, 'Таможенный брокер');
 

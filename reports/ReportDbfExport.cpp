@@ -51,11 +51,12 @@ orv::print::GridFieldKind kindOf(orv::data::FieldType t) {
 }
 
 // Replaces `target` by a copy of `source`.
-// The copy is a new file of the user's alone, whatever the template's rights; a link planted in
-// its place is not followed. It stays open in `copy`, so that the rows go into the file made.
+// The copy is a new file of the user's with the rights of his documents, whatever the template's;
+// a link planted in its place is not followed, a colleague's export of that name is replaced. It
+// stays open in `copy`, so that the rows go into the file made.
 void copyReplacing(const QString& source, QFile& copy, const QString& target) {
     QString error;
-    if (!copyIntoOwnFile(source, copy, target, &error)) throw OutsideTableError(error);
+    if (!copyIntoOwnFile(source, copy, target, &error, FileUse::Document)) throw OutsideTableError(error);
 }
 
 OutsideValue integerOf(const QVariant& v) {

@@ -280,6 +280,7 @@ void TfUchCard::PrepareAdd() {
     ds->fieldByName(QStringLiteral("ARCHIVED")).setValue(0);
     if (m_card.record.settings)
         orv::accounting::ApplyFieldsDefaults(*ds, *m_card.record.settings, QStringLiteral("UCHCARD"));
+    keepPreparedValues();
 }
 
 void TfUchCard::PrepareEdit() {

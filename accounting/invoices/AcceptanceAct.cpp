@@ -3,6 +3,7 @@
 #include "accounting/UserQuestions.h"
 #include "accounting/invoices/InvoiceTexts.h"
 #include "app/helpers/StringHelpers.h"
+#include "platform/core/OwnFile.h"
 #include "platform/office/OfficeInstance.h"
 #include "platform/office/TextDocument.h"
 
@@ -13,6 +14,8 @@
 #include <QList>
 #include <QPair>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/xattr.h>
 
 namespace orv::accounting::invoices {
@@ -40,11 +43,12 @@ private:
     orv::office::TextDocument m_doc;
 };
 
-void saveDocument(ActDocument& document, const QString& file, orv::accounting::UserQuestions& questions) {
+// True when the document was saved.
+bool saveDocument(ActDocument& document, const QString& file, orv::accounting::UserQuestions& questions) {
     for (;;) {
         try {
             document.saveAs(file);
-            return;
+            return true;
         } catch (const std::exception& e) {
             const QString text =
                 QStringLiteral("        Ошибка при сохранении документа ") + QLatin1Char('\n') + file +
@@ -53,7 +57,7 @@ void saveDocument(ActDocument& document, const QString& file, orv::accounting::U
                 QStringLiteral("Если это так то закройте его и нажмите :") + QLatin1Char('\n') +
                 QStringLiteral("    Yes - попробовать еще раз") + QLatin1Char('\n') +
                 QStringLiteral("    No  - пропустить документ");
-            if (!questions.askYesNo(text)) return;
+            if (!questions.askYesNo(text)) return false;
         }
     }
 }
@@ -125,10 +129,21 @@ namespace {
 // On the act file itself, never through a link to another file.
 const char* const kNumberAttribute = "user.orv.act-number";
 
-// The plain name can be no other number's: nothing was replaced or cut, and no "_" was typed
-// that a replaced character could also have made.
-bool ownsPlainName(const QString& number) {
-    return SafeFileName(number) == number && !number.contains(QLatin1Char('_'));
+// Of the numbers that share a plain name, the one that takes it: nothing in it was replaced but
+// "/" (the separator of act numbers such as "15/1") and nothing was cut, and it has no "_" of its
+// own. The name tells which number that is, so no record on the file is needed for it.
+bool ownsPlainName(const QString& number, const ActFileNames& names) {
+    if (number.contains(QLatin1Char('_'))) return false;
+    QString asName = number;
+    asName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QFileInfo(names.plain).fileName() == QStringLiteral("AKT_") + asName + QStringLiteral(".doc");
+}
+
+// Whether the file at `path` may hold the act of `number`: it records that number, or none (an
+// act of an earlier build, or of a file system that keeps no record).
+bool mayHold(const QString& path, const QString& number) {
+    const std::optional<QString> kept = ActFileNumber(path);
+    return !kept || *kept == number;
 }
 
 } // namespace
@@ -149,26 +164,58 @@ bool RecordActFileNumber(const QString& path, const QString& number) {
 
 QString ActFileName(const QString& actFolder, const QString& defaultFolder, const QString& number) {
     const ActFileNames names = ActFileNamesOf(actFolder, defaultFolder, number);
-    if (ownsPlainName(number)) return names.plain;
-    if (QFileInfo::exists(names.digest)) return names.digest;
-    if (!QFileInfo::exists(names.plain) || ActFileNumber(names.plain) == number) return names.plain;
-    return names.digest;
+    return ownsPlainName(number, names) ? names.plain : names.digest;
 }
 
 QString ExistingActFile(const QString& actFolder, const QString& defaultFolder, const QString& number) {
     const ActFileNames names = ActFileNamesOf(actFolder, defaultFolder, number);
-    if (!ownsPlainName(number) && QFileInfo::exists(names.digest)) return names.digest;
-    if (!QFileInfo::exists(names.plain)) return {};
-    const std::optional<QString> kept = ActFileNumber(names.plain);
-    return !kept || *kept == number ? names.plain : QString();
+    const bool exists[] = {QFileInfo::exists(names.plain), QFileInfo::exists(names.digest)};
+    if (ownsPlainName(number, names)) {
+        if (exists[0] && mayHold(names.plain, number)) return names.plain;
+        // An earlier build gave it the digest name while another number's act held the plain one.
+        return exists[1] ? names.digest : QString();
+    }
+    if (exists[1]) return names.digest;
+    // Earlier builds gave the plain name to whichever number came first.
+    return exists[0] && mayHold(names.plain, number) ? names.plain : QString();
 }
+
+namespace {
+
+// Before the act of `number` is issued as `file`: an act an earlier build left under the plain
+// name for another number (recorded on it) moves to that number's digest name, where acts of
+// that number go now, unless one is there already.
+void moveOtherNumbersAct(const ActFileNames& names, const QString& file, const QString& number) {
+    if (file != names.plain || !QFileInfo::exists(names.plain)) return;
+    const std::optional<QString> kept = ActFileNumber(names.plain);
+    if (!kept || *kept == number) return;
+    const QString digest = ActFileNamesOf(QFileInfo(names.plain).absolutePath(), QString(), *kept).digest;
+    // The name is taken only when it is free (a link is a name too): nothing there is replaced.
+    ::renameat2(AT_FDCWD, QFile::encodeName(names.plain).constData(), AT_FDCWD,
+                QFile::encodeName(digest).constData(), RENAME_NOREPLACE);
+}
+
+// After the act of `number` was issued as `file`: the act of the same number that an earlier
+// build left under its other name is an older issue of it, and goes.
+void removeEarlierIssue(const ActFileNames& names, const QString& file, const QString& number) {
+    const QString other = file == names.plain ? names.digest : names.plain;
+    const QFileInfo info(other);
+    if (!info.exists() || info.isSymLink() || !info.isFile()) return;
+    // Under the plain name only an act that records this very number is surely its.
+    if (other == names.plain && ActFileNumber(other) != number) return;
+    QFile::remove(other);
+}
+
+} // namespace
 
 void MakeAcceptanceAct(const TfmBFAct& act, ActDocument& document, orv::accounting::UserQuestions& questions,
                        const QString& templatePath, const QString& defaultFolder) {
     const QString templ = templatePath;
     const QString folder = orv::AddBackslash(act.actFolder.isEmpty() ? defaultFolder : act.actFolder);
     if (!QFileInfo::exists(templ)) throw ActError(QStringLiteral("Не найден шаблон Акта приемки : ") + templ);
-    if (!QDir().mkpath(folder)) throw ActError(QStringLiteral("Невозможно создать папку : ") + folder);
+    // The act folder of the settings is made for the colleagues who share it as well.
+    const bool made = act.actFolder.isEmpty() ? QDir().mkpath(folder) : orv::makeDocumentFolder(folder);
+    if (!made) throw ActError(QStringLiteral("Невозможно создать папку : ") + folder);
 
     if (act.reprint) {
         const QString file = ExistingActFile(act.actFolder, defaultFolder, act.number);
@@ -187,7 +234,9 @@ void MakeAcceptanceAct(const TfmBFAct& act, ActDocument& document, orv::accounti
         if (kept) RecordActFileNumber(file, *kept);
         return;
     }
+    const ActFileNames names = ActFileNamesOf(act.actFolder, defaultFolder, act.number);
     const QString file = ActFileName(act.actFolder, defaultFolder, act.number);
+    moveOtherNumbersAct(names, file, act.number);
     document.createFrom(templ);
     for (const auto& [name, text] : ActBookmarks(act)) {
         try {
@@ -196,8 +245,9 @@ void MakeAcceptanceAct(const TfmBFAct& act, ActDocument& document, orv::accounti
             // A bookmark the template lacks is passed over.
         }
     }
-    saveDocument(document, file, questions);
-    if (QFileInfo::exists(file)) RecordActFileNumber(file, act.number);
+    if (!saveDocument(document, file, questions)) return;
+    RecordActFileNumber(file, act.number);
+    removeEarlierIssue(names, file, act.number);
 }
 
 } // namespace orv::accounting::invoices

@@ -70,16 +70,20 @@ struct ActFileNames {
 };
 ActFileNames ActFileNamesOf(const QString& actFolder, const QString& defaultFolder, const QString& number);
 
-// Numbers that read alike ("15/1", "15\1" and "15_1") share one plain name. Each act file
-// under a plain name records the number it was written for (a user attribute of the file); a
-// file of an earlier build, or on a file system that keeps no such record, has none. A plain
-// name no other number can take (the number kept as it is, with no "_" in it) is always its own.
-// The file an act of `number` is written to: its own plain name; else its digest name when a
-// file of that name is there already; else its plain name when that is free or holds this
-// number's act; else (another number's act, or one whose number is not recorded) its digest name.
+// Numbers that read alike ("15/1", "15\1" and "15_1") share one plain name. It belongs to one of
+// them, told by the name alone on every file system: the number in which nothing but "/" was
+// replaced and nothing cut, and which has no "_" of its own ("15/1", "145"); every other number's
+// act has its digest name. Each act file also records the number it was written for (a user
+// attribute of the file) where the file system keeps one; earlier builds gave the plain name to
+// whichever number came first, recorded or not.
+// The file an act of `number` is written to: the plain name when the number owns it, else its
+// digest name. When it is issued, an earlier build's act of another number recorded under the
+// plain name moves to that number's digest name, and the number's own act under its other name
+// (an earlier issue) goes.
 QString ActFileName(const QString& actFolder, const QString& defaultFolder, const QString& number);
-// The file a reprint opens: the digest name when that file exists; else the plain name when that
-// file exists and holds this number's act or records no number; else empty.
+// The file a reprint opens: the name ActFileName() gives when that file exists (under the plain
+// name, one that records this number or none); else the other name where an earlier build may
+// have put it, on the same terms; else empty.
 QString ExistingActFile(const QString& actFolder, const QString& defaultFolder, const QString& number);
 // The number recorded on an act file; none when the file records none.
 std::optional<QString> ActFileNumber(const QString& path);

@@ -126,13 +126,8 @@ void LoadSession::DeferBalances() {
         QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'DEFER_VB', 'GROUP') FROM RDB$DATABASE"));
 }
 
-void LoadSession::ApplyBalances(const QSet<int>& organisations) {
+void LoadSession::ApplyBalances() {
     transaction();
-    QList<int> ids(organisations.begin(), organisations.end());
-    std::sort(ids.begin(), ids.end());
-    for (int id : ids)
-        exec(QStringLiteral("INSERT INTO VB_GROUP (ID_ORGANIZ) VALUES (:ID_ORG)"),
-             {{QStringLiteral("ID_ORG"), id}});
     exec(QStringLiteral("EXECUTE PROCEDURE VB_GROUP_APPLY"));
 }
 

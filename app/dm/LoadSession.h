@@ -59,10 +59,10 @@ public:
     void RollbackToSavepoint(const QString& name);
     // The payments written in the load transaction leave the virtual-account balances alone:
     // the payment triggers note their changes instead (DEFER_VB 'GROUP'). ApplyBalances then
-    // writes, in the same transaction, the balance of each organisation touched or noted once,
-    // with the noted changes added (VB_GROUP_APPLY).
+    // adds the noted changes to the balances in the same transaction, once an organisation and
+    // date (VB_GROUP_APPLY); notes still there at the commit are added as it commits.
     void DeferBalances();
-    void ApplyBalances(const QSet<int>& organisations);
+    void ApplyBalances();
 
     // The rows of a select in the load transaction, read once and kept for the next call with
     // the same text until the transaction ends or is rolled back to a savepoint, or until the

@@ -167,7 +167,8 @@ QString GridDbfExport::exportRows(const report::ReportDataSource& rows,
     // A memo file of an earlier export would outlive a table that has none now.
     if (!memo)
         if (const QString old = DbfReader::memoPath(path); !old.isEmpty()) QFile::remove(old);
-    DbfWriter writer(path, specs);
+    // Saved for the user: colleagues who share the folder open it, and replace it.
+    DbfWriter writer(path, specs, 0x65, DbfVersion::DBase3, orv::FileUse::Document);
     for (int r = 0; r < rows.rowCount(); ++r) {
         DbfValues values;
         for (const DbfExportField& f : structure)

@@ -1,6 +1,9 @@
 -- Version 9: the balances follow the US-dollar rate. A rate added, changed or deleted recomputes
 -- the balances of the organisations whose currency payments it prices (RECALCVB_KURS, trigger
 -- KURS_AIUD); the balances that went stale before are recomputed once here, every organisation's.
+-- A run over balances priced as they are read (a later step made their table of changes) finds
+-- nothing stale and leaves them as they read: a recompute would drop the kopecks the later steps
+-- kept for balances rounded a date at a time.
 
 SET TERM ^ ;
 
@@ -8,6 +11,8 @@ EXECUTE BLOCK
 AS
 DECLARE ORG INTEGER;
 BEGIN
+  IF (EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'VB_SUMS')) THEN
+    EXIT;
   FOR SELECT O.ID_ORGANIZ FROM ORGANIZ O ORDER BY O.ID_ORGANIZ INTO :ORG DO
     EXECUTE PROCEDURE RECALCVB(:ORG);
 END^

@@ -8,8 +8,10 @@
 --
 -- Every balance reads after this step as it read before it: what the rounding of the whole
 -- differs by from the rounding of each date, at the rates of the moment, goes to the part of the
--- balance no rate prices (ORGANIZ_VB). A run that finds the view pricing from KURS_USD already
--- has done so and leaves the balances.
+-- balance no rate prices (ORGANIZ_VB). A run that finds the view pricing from KURS_USD, or the
+-- dollar rates already copied there (by an earlier run and the rates' trigger since; the step
+-- before made the table empty), has done so and leaves the balances: an earlier step run again
+-- may have put its own view back.
 
 SET TERM ^ ;
 
@@ -32,13 +34,15 @@ AS
 DECLARE ORG INTEGER;
 DECLARE WAS NUMERIC(18,2);
 DECLARE NOW_IS NUMERIC(18,2);
+DECLARE DONE SMALLINT;
 BEGIN
+  DONE = IIF(EXISTS (SELECT 1 FROM KURS_USD), 1, 0);
   DELETE FROM KURS_USD;
   INSERT INTO KURS_USD (DATE_KURS, KURS, EDINIC)
   SELECT K.DATE_KURS, K.KURS, K.EDINIC FROM KURS K WHERE K.ID_VAL = '840';
 
-  IF (EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'V_ORGANIZ_VB'
-              AND RDB$VIEW_SOURCE CONTAINING 'KURS_USD')) THEN
+  IF (DONE = 1 OR EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'V_ORGANIZ_VB'
+                          AND RDB$VIEW_SOURCE CONTAINING 'KURS_USD')) THEN
     EXIT;
 
   -- The view still rounds each date by itself (WAS); NOW_IS is the same balance as the view of

@@ -484,7 +484,6 @@ StoredDeclaration DeclarationStore::write(const Declaration& d, const StoreConte
     }
     StoredDeclaration stored;
     stored.idOrganiz = client(d, found, ctx);
-    if (ctx.group) ctx.group->touch(stored.idOrganiz);
     stored.idDog = contract(d, found, stored.idOrganiz, ctx);
     if (memo) {
         // Kept while neither the client nor its contract is changed by a declaration.
@@ -606,12 +605,6 @@ QString DeclarationStore::card(const Declaration& d, const ClientLookup& found, 
     // the replace leaves with nothing on it goes with the declaration.
     if (!found.declarationExists || !ctx.replace || !ctx.replace->ask(d.number))
         return addCard(idDog, ctx.today);
-    if (ctx.group) {
-        // The replaced declaration's client may be another: its balance changes too.
-        const auto owner =
-            m_session.query(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID_GTD)"), {{S("ID_GTD"), d.number}});
-        if (!owner.isEmpty() && !owner.value(0, 0).isNull()) ctx.group->touch(owner.value(0, 0).toInt());
-    }
     const auto former = cardOfDeclaration(d.number);
     const QString idUchCard = cardForReplacement(former, idDog, ctx.today);
     deleteReplacedDeclaration(d.number, former, idUchCard);
@@ -719,7 +712,6 @@ StoredDeclaration DeclarationStore::writeOlderHead(const Declaration& d, const S
     stored.idOrganiz = client ? *client
                               : insertOrganization(c.name, c.address ? QVariant(*c.address) : QVariant(),
                                                    c.inn ? QVariant(*c.inn) : QVariant(), c.okpo);
-    if (ctx.group) ctx.group->touch(stored.idOrganiz);
 
     begin(OlderStep::Contract);
     std::optional<int> idDog;

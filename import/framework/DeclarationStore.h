@@ -44,7 +44,7 @@ private:
 // What the store needs of the command it writes for.
 struct StoreContext {
     ReplaceQuestion* replace = nullptr; // null: a stored number is never replaced
-    GroupedBatch* group = nullptr;      // a batch's group: the organisations it touches
+    GroupedBatch* group = nullptr;      // a batch's group: the clients it found
     QDate today;                        // the date of new accounting cards
     QString license;                    // the brokerage's licence, for drawn contract numbers
     QStringList* messages = nullptr;    // the store's own lines (a client's changed name, ...)
@@ -244,7 +244,7 @@ public:
     // always a new card; the declarant by the header's rule (the readers of these layouts give it
     // as read); then as `write`: the header with the sums when the value has them, but a taken
     // number failing with the engine's error, box-B payments and goods, a failure to work out the
-    // sums noted. The organisation goes to the group's touched ones.
+    // sums noted.
     StoredDeclaration writeOlderLayout(const Declaration& d, const StoreContext& ctx,
                                        const std::function<void(OlderStep)>& step = {});
     // writeOlderLayout in two halves, so that a load reads a declaration's body only once its

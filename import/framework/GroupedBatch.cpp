@@ -28,10 +28,6 @@ void GroupedBatch::begin() {
     m_timer.start();
 }
 
-void GroupedBatch::touch(int idOrganiz) {
-    m_touched.insert(idOrganiz);
-}
-
 void GroupedBatch::load(const std::function<void()>& body, Outcome outcome) {
     std::exception_ptr error;
     try {
@@ -60,7 +56,7 @@ void GroupedBatch::load(const std::function<void()>& body, Outcome outcome) {
 void GroupedBatch::commit() {
     if (!m_session.inTransaction()) return;
     try {
-        m_session.ApplyBalances(m_touched);
+        m_session.ApplyBalances();
         m_session.CommitLoadTransaction();
     } catch (...) {
         abandon(std::current_exception());
@@ -68,7 +64,6 @@ void GroupedBatch::commit() {
     }
     const QList<Pending> settled = std::move(m_pending);
     m_pending.clear();
-    m_touched.clear();
     m_clients->clear();
     for (const Pending& p : settled)
         p.outcome(p.error);
@@ -81,7 +76,6 @@ void GroupedBatch::abandon(std::exception_ptr error) {
     }
     const QList<Pending> settled = std::move(m_pending);
     m_pending.clear();
-    m_touched.clear();
     m_clients->clear();
     for (const Pending& p : settled)
         p.outcome(p.error ? p.error : error);

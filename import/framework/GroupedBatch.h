@@ -4,8 +4,8 @@
 // behind and the group goes on. A group is committed after `Limits::declarations`
 // declarations or `Limits::milliseconds` of loading, whichever comes first, so that a killed
 // program loses at most the last group and never part of a declaration. The payments of a
-// group leave the virtual-account balances alone; just before its commit the balance of each
-// organisation the group touched is written once, taking the change of the group's own payments
+// group leave the virtual-account balances alone; just before its commit the balances take the
+// change of the group's own payments, once an organisation and date
 // (LoadSession::ApplyBalances). Statements are prepared once for the whole batch.
 //
 // The outcome of each declaration is told only once its group is settled: loaded when the
@@ -14,7 +14,6 @@
 
 #include <QElapsedTimer>
 #include <QList>
-#include <QSet>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -51,8 +50,6 @@ public:
 
     // Writes one declaration through `body` in the current group (started when none is).
     void load(const std::function<void()>& body, Outcome outcome);
-    // An organisation whose balance the current declaration changes.
-    void touch(int idOrganiz);
     // Commits the last group.
     void finish();
     // The clients and contracts the current group found (DeclarationStore::write).
@@ -71,7 +68,6 @@ private:
     Limits m_limits;
     QElapsedTimer m_timer;
     QList<Pending> m_pending;
-    QSet<int> m_touched;
     std::unique_ptr<ClientMemo> m_clients;
 };
 

@@ -3,8 +3,8 @@
 // EGTDexception with its own fields; any other error code 1 with the phase text in front of its
 // message, a database error translated first), a progress step for each, and the summary; the
 // declarations written as GroupedBatch writes them (each all-or-nothing under a savepoint, the
-// group committed after a number of declarations or a second, the balances of the touched
-// organisations brought up to date once per group from its own payments).
+// group committed after a number of declarations or a second, the balances brought up to date
+// once per group from its own payments).
 //
 // A declaration's outcome is told only once its group is settled. The rows it records while it
 // loads (codes from 100) wait with it and go to the protocol just before its outcome row, so
@@ -32,8 +32,6 @@ public:
     // Writes one declaration through `body` in the current group. Its outcome row (the success
     // code, or the error's row) follows when the group is settled.
     void load(const QString& gtdNumber, const std::function<void()>& body, int successCode = GTDLoadedCode);
-    // An organisation whose virtual-account balance the current declaration changes.
-    void touch(int idOrganiz) { m_group.touch(idOrganiz); }
     // Settles the last group.
     void finish() { m_group.finish(); }
 

@@ -22,21 +22,20 @@ DkdLoader::DkdLoader(MirdexOldContext env) : m_env(std::move(env)) {}
 
 int DkdLoader::LoadDeclarationHeadDKD(const QStringList& numbers) {
     const orv::load::StoreContext ctx = StoreContextOf(m_env);
-    return RunMirdexBatch(
-        m_env, numbers, true, orv::load::DKDLoadedCode, m_groupLimits,
-        [this, &ctx](LoadSession& session, orv::load::GroupedDeclarationBatch& batch, MirdexDeclaration& decl,
-                     const BatchRowIndex& rowIndex) {
-            MirdexOldSources sources =
-                ReaderSources(session, m_env, decl.number, HeadRules::Dkd, batch.phase());
-            sources.goodsLine = BlankWriteOff(session, decl, &batch.phase());
-            DkdReader reader(ReaderTables(m_env, &rowIndex), std::move(sources));
-            orv::load::DeclarationStore store(session);
-            // The header first: a number the main database holds fails there, before any of
-            // the body is read, a blank written off or a rate asked for.
-            orv::load::Declaration d = reader.readHead(decl);
-            batch.touch(store.writeOlderHead(d, ctx, orv::load::StorePhase(batch.phase())).idOrganiz);
-            LoadDeclarationBodyDKD(reader, store, ctx, decl, d, batch.phase());
-        });
+    return RunMirdexBatch(m_env, numbers, true, orv::load::DKDLoadedCode, m_groupLimits,
+                          [this, &ctx](LoadSession& session, orv::load::GroupedDeclarationBatch& batch,
+                                       MirdexDeclaration& decl, const BatchRowIndex& rowIndex) {
+                              MirdexOldSources sources =
+                                  ReaderSources(session, m_env, decl.number, HeadRules::Dkd, batch.phase());
+                              sources.goodsLine = BlankWriteOff(session, decl, &batch.phase());
+                              DkdReader reader(ReaderTables(m_env, &rowIndex), std::move(sources));
+                              orv::load::DeclarationStore store(session);
+                              // The header first: a number the main database holds fails there, before any of
+                              // the body is read, a blank written off or a rate asked for.
+                              orv::load::Declaration d = reader.readHead(decl);
+                              store.writeOlderHead(d, ctx, orv::load::StorePhase(batch.phase()));
+                              LoadDeclarationBodyDKD(reader, store, ctx, decl, d, batch.phase());
+                          });
 }
 
 void DkdLoader::LoadDeclarationBodyDKD(DkdReader& reader, orv::load::DeclarationStore& store,

@@ -63,21 +63,20 @@ QStringList MirdexOldLoader::NewDeclarations(int days) {
 
 int MirdexOldLoader::LoadDeclarationHeadAuto(const QStringList& numbers) {
     const orv::load::StoreContext ctx = StoreContextOf(m_env);
-    return RunMirdexBatch(
-        m_env, numbers, true, orv::load::GTDLoadedCode, m_groupLimits,
-        [this, &ctx](LoadSession& session, orv::load::GroupedDeclarationBatch& batch, MirdexDeclaration& decl,
-                     const BatchRowIndex& rowIndex) {
-            MirdexOldSources sources =
-                ReaderSources(session, m_env, decl.number, HeadRules::Automatic, batch.phase());
-            sources.goodsLine = BlankWriteOff(session, decl, &batch.phase());
-            MirdexOldReader reader(ReaderTables(m_env, &rowIndex), std::move(sources));
-            orv::load::DeclarationStore store(session);
-            // The header first: a number the main database holds fails there, before any of
-            // the body is read or a blank written off.
-            orv::load::Declaration d = reader.readHead(decl);
-            batch.touch(store.writeOlderHead(d, ctx, orv::load::StorePhase(batch.phase())).idOrganiz);
-            LoadDeclarationBodyAuto(reader, store, ctx, decl, d, batch.phase());
-        });
+    return RunMirdexBatch(m_env, numbers, true, orv::load::GTDLoadedCode, m_groupLimits,
+                          [this, &ctx](LoadSession& session, orv::load::GroupedDeclarationBatch& batch,
+                                       MirdexDeclaration& decl, const BatchRowIndex& rowIndex) {
+                              MirdexOldSources sources = ReaderSources(session, m_env, decl.number,
+                                                                       HeadRules::Automatic, batch.phase());
+                              sources.goodsLine = BlankWriteOff(session, decl, &batch.phase());
+                              MirdexOldReader reader(ReaderTables(m_env, &rowIndex), std::move(sources));
+                              orv::load::DeclarationStore store(session);
+                              // The header first: a number the main database holds fails there, before any of
+                              // the body is read or a blank written off.
+                              orv::load::Declaration d = reader.readHead(decl);
+                              store.writeOlderHead(d, ctx, orv::load::StorePhase(batch.phase()));
+                              LoadDeclarationBodyAuto(reader, store, ctx, decl, d, batch.phase());
+                          });
 }
 
 void MirdexOldLoader::LoadDeclarationBodyAuto(MirdexOldReader& reader, orv::load::DeclarationStore& store,

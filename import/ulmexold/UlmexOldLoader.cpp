@@ -216,7 +216,7 @@ int UlmexOldLoader::LoadUlmexOldBatch() {
                     // number the main database holds fails at the header, before the body is
                     // read or a blank written off.
                     orv::load::Declaration d = reader.readHead(head);
-                    batch.touch(store.writeOlderHead(d, ctx, orv::load::StorePhase(batch.phase())).idOrganiz);
+                    store.writeOlderHead(d, ctx, orv::load::StorePhase(batch.phase()));
                     batch.phase().set(S("Фаза: загрузка тела ГТД."));
                     const orv::load::Declaration body = reader.readBody(head, d.number);
                     d.payments = body.payments;

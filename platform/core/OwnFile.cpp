@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,8 +16,56 @@ namespace orv {
 
 namespace {
 
+std::atomic<int> g_userMask{-1};
+
 QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
+}
+
+// The process's file-creation mask, read without changing it (another thread may make a file).
+mode_t processMask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok) return mode_t(mask & 0777);
+        }
+    }
+    const mode_t mask = ::umask(S_IRWXG | S_IRWXO);
+    ::umask(mask);
+    return mask;
+}
+
+// Whether the user may remove the entry `st` describes from the folder of `path`: he may write
+// in the folder and, where it is sticky, owns the entry or the folder.
+bool mayRemove(const QString& path, const struct stat& st) {
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct stat folder {};
+    if (::stat(dir.constData(), &folder) != 0 ||
+        ::faccessat(AT_FDCWD, dir.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    const uid_t me = ::geteuid();
+    return !(folder.st_mode & S_ISVTX) || me == 0 || st.st_uid == me || folder.st_uid == me;
+}
+
+QString othersFileKept(const QString& path, uid_t owner) {
+    return QStringLiteral("Файл %1 принадлежит другому пользователю (%2), и папка не позволяет его "
+                          "заменить.\nПопросите владельца удалить файл или выберите другую папку.")
+        .arg(shown(path), accountName(owner));
+}
+
+// The rights of a document saved as `path`: those the user's file-creation mask gives, but the
+// user's alone in a folder of his that no one else may enter.
+mode_t documentFileMode(const QString& path) {
+    struct stat folder {};
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::stat(dir.constData(), &folder) == 0 && folder.st_uid == ::geteuid() &&
+        (folder.st_mode & (S_IXGRP | S_IXOTH)) == 0)
+        return S_IRUSR | S_IWUSR;
+    return ((S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH) & ~userFileMask()) | S_IRUSR |
+           S_IWUSR;
 }
 
 QString systemError(int code) {
@@ -25,7 +74,8 @@ QString systemError(int code) {
 
 // The reason against the entry `st` describes, which lies at `path`; empty when it is a plain
 // file of the user's own (to be appended to: one with no other name, as it is written in place).
-QString refusalOf(const QString& path, const struct stat& st, bool inPlace = false) {
+QString refusalOf(const QString& path, const struct stat& st, bool inPlace = false,
+                  FileUse use = FileUse::Own) {
     if (S_ISLNK(st.st_mode))
         return QStringLiteral("Файл %1 является ссылкой на %2.\nПрограмма не записывает файлы через ссылки: "
                               "удалите ссылку или выберите другую папку.")
@@ -33,6 +83,9 @@ QString refusalOf(const QString& path, const struct stat& st, bool inPlace = fal
     if (!S_ISREG(st.st_mode))
         return QStringLiteral("%1 не является обычным файлом. Программа не записывает в него.")
             .arg(shown(path));
+    if (st.st_uid != ::geteuid() && use == FileUse::Document)
+        // A colleague's document: its name is taken for a new file where the folder allows.
+        return mayRemove(path, st) ? QString() : othersFileKept(path, st.st_uid);
     if (st.st_uid != ::geteuid())
         return QStringLiteral("Файл %1 принадлежит другому пользователю (%2).\nПрограмма не записывает в "
                               "чужие файлы: удалите его или выберите другую папку.")
@@ -94,10 +147,56 @@ QString accountName(uid_t uid) {
     return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
 }
 
-QString ownFileRefusal(const QString& path) {
+void setUserFileMask(mode_t mask) {
+    g_userMask = int(mask & 0777);
+}
+
+mode_t userFileMask() {
+    const int mask = g_userMask;
+    return mask >= 0 ? mode_t(mask) : processMask();
+}
+
+QString ownFileRefusal(const QString& path, FileUse use) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return refusalOf(path, st);
+    return refusalOf(path, st, false, use);
+}
+
+bool othersFileAt(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_uid != ::geteuid();
+}
+
+bool makeDocumentFolder(const QString& dir) {
+    const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+    const mode_t rights = ((S_IRWXU | S_IRWXG | S_IRWXO) & ~userFileMask()) | S_IRWXU;
+    qsizetype from = 1;
+    for (;;) {
+        const qsizetype slash = clean.indexOf(QLatin1Char('/'), from);
+        const QByteArray name = QFile::encodeName(slash < 0 ? clean : clean.left(slash));
+        if (::mkdir(name.constData(), S_IRWXU) == 0) {
+            // Made now: the rights its user's programs would give it, on the folder made, not
+            // on what may have been put in its place meanwhile.
+            const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat st {};
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) ::fchmod(fd, rights);
+            if (fd >= 0) ::close(fd);
+        }
+        if (slash < 0) break;
+        from = slash + 1;
+    }
+    return QFileInfo(clean).isDir();
+}
+
+void setDocumentRights(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+        ::fchmod(fd, documentFileMode(path));
+    ::close(fd);
 }
 
 QString ownFolderRefusal(const QString& dir) {
@@ -117,22 +216,28 @@ bool folderClosedToOthers(const QString& dir) {
            (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool createOwnFile(QFile& file, const QString& path, QString* error) {
+bool createOwnFile(QFile& file, const QString& path, QString* error, FileUse use) {
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(name.constData(), &st) == 0) {
-        const QString reason = refusalOf(path, st);
+        const QString reason = refusalOf(path, st, false, use);
         if (!reason.isEmpty()) {
             setError(error, reason);
             return false;
         }
+        // The old entry goes; whatever is written into the new file never reaches it.
         if (::unlink(name.constData()) != 0 && errno != ENOENT) {
-            setError(error,
-                     QStringLiteral("Не удается заменить файл %1: %2").arg(shown(path), systemError(errno)));
+            const int code = errno;
+            setError(
+                error,
+                (code == EPERM || code == EACCES) && st.st_uid != ::geteuid()
+                    ? othersFileKept(path, st.st_uid)
+                    : QStringLiteral("Не удается заменить файл %1: %2").arg(shown(path), systemError(code)));
             return false;
         }
     }
     const int fd = createNew(path, error);
+    if (fd >= 0 && use == FileUse::Document) ::fchmod(fd, documentFileMode(path));
     return fd >= 0 && adopt(file, fd, QIODevice::ReadWrite, path, error);
 }
 
@@ -206,19 +311,19 @@ bool replaceFileUnchecked(const QString& path, const QByteArray& content, bool d
     return true;
 }
 
-bool copyToOwnFile(const QString& source, const QString& path, QString* error) {
+bool copyToOwnFile(const QString& source, const QString& path, QString* error, FileUse use) {
     QFile out;
-    return copyIntoOwnFile(source, out, path, error);
+    return copyIntoOwnFile(source, out, path, error, use);
 }
 
-bool copyIntoOwnFile(const QString& source, QFile& out, const QString& path, QString* error) {
+bool copyIntoOwnFile(const QString& source, QFile& out, const QString& path, QString* error, FileUse use) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         setError(error,
                  QStringLiteral("Не удается прочитать файл %1: %2").arg(shown(source), in.errorString()));
         return false;
     }
-    if (!createOwnFile(out, path, error)) return false;
+    if (!createOwnFile(out, path, error, use)) return false;
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty()) {
         if (out.write(chunk) != chunk.size()) {

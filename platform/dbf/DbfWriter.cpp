@@ -60,9 +60,9 @@ void checkSpec(const QString& path, const DbfFieldSpec& f, CodePage cp) {
 
 // A new file in place of the old, left open in `file`: a link planted there (a shared export
 // folder) is not followed, another account's file is not written into.
-void writeFile(QFile& file, const QString& path, const QByteArray& bytes) {
+void writeFile(QFile& file, const QString& path, const QByteArray& bytes, FileUse use) {
     QString error;
-    if (!createOwnFile(file, path, &error)) throw OutsideTableError(error);
+    if (!createOwnFile(file, path, &error, use)) throw OutsideTableError(error);
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw OutsideTableError(
             QStringLiteral("Не удается записать файл %1: %2").arg(path, file.errorString()));
@@ -70,7 +70,7 @@ void writeFile(QFile& file, const QString& path, const QByteArray& bytes) {
 
 // The table of `fields` made new at `path` (and its memo file), both left open.
 void makeTable(const QString& path, const QList<DbfFieldSpec>& fields, unsigned char languageByte,
-               DbfVersion version, QFile& table, QFile& memoFile);
+               DbfVersion version, FileUse use, QFile& table, QFile& memoFile);
 
 void putDate(char* p) {
     const QDate today = QDate::currentDate();
@@ -82,16 +82,16 @@ void putDate(char* p) {
 } // namespace
 
 void DbfWriter::create(const QString& path, const QList<DbfFieldSpec>& fields, unsigned char languageByte,
-                       DbfVersion version) {
+                       DbfVersion version, FileUse use) {
     QFile table;
     QFile memo;
-    makeTable(path, fields, languageByte, version, table, memo);
+    makeTable(path, fields, languageByte, version, use, table, memo);
 }
 
 namespace {
 
 void makeTable(const QString& path, const QList<DbfFieldSpec>& fields, unsigned char languageByte,
-               DbfVersion version, QFile& table, QFile& memoFile) {
+               DbfVersion version, FileUse use, QFile& table, QFile& memoFile) {
     const CodePage cp = codePageOfDbfLanguage(languageByte).value_or(CodePage::Cp866);
     if (fields.isEmpty() || fields.size() > 255) badSpec(path, QStringLiteral("число полей"));
     QSet<QString> names;
@@ -127,7 +127,7 @@ void makeTable(const QString& path, const QList<DbfFieldSpec>& fields, unsigned 
     }
     p[pos] = 0x0D;
     p[pos + 1] = 0x1A;
-    writeFile(table, path, h);
+    writeFile(table, path, h, use);
 
     if (memo) {
         QByteArray m(kBlock, '\0');
@@ -143,7 +143,7 @@ void makeTable(const QString& path, const QList<DbfFieldSpec>& fields, unsigned 
         QString memoPath = DbfReader::memoPath(path);
         if (memoPath.isEmpty())
             memoPath = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".dbt");
-        writeFile(memoFile, memoPath, m);
+        writeFile(memoFile, memoPath, m, use);
     }
 }
 
@@ -178,10 +178,10 @@ QByteArray wholeFile(QFile& file) {
 } // namespace
 
 DbfWriter::DbfWriter(const QString& path, const QList<DbfFieldSpec>& fields, unsigned char languageByte,
-                     DbfVersion version)
+                     DbfVersion version, FileUse use)
     : m_path(path) {
     auto memo = std::make_unique<QFile>();
-    makeTable(path, fields, languageByte, version, m_file, *memo);
+    makeTable(path, fields, languageByte, version, use, m_file, *memo);
     if (memo->isOpen()) m_memo = std::move(memo);
     openTable(std::nullopt);
 }

@@ -2,6 +2,7 @@
 // Writing dBASE III/IV tables: creating one from exact field specifications, appending records,
 // updating fields of a record in place and marking records deleted.
 
+#include "platform/core/OwnFile.h"
 #include "platform/dbf/DbfHeader.h"
 #include "platform/dbf/DbfReader.h"
 #include "platform/dbf/OutsideTable.h"
@@ -26,13 +27,15 @@ public:
     // Creates (or replaces) the table and, when it has memo fields, its .dbt file. Names of at
     // most 10 bytes in the code page, unique; C 1..254, N and F 1..20 with decimals below the
     // width, D 8, L 1, M 10. Throws OutsideTableError on a bad specification or a write failure.
+    // An export the user saves for others to read is a FileUse::Document.
     static void create(const QString& path, const QList<DbfFieldSpec>& fields,
-                       unsigned char languageByte = 0x65, DbfVersion version = DbfVersion::DBase3);
+                       unsigned char languageByte = 0x65, DbfVersion version = DbfVersion::DBase3,
+                       FileUse use = FileUse::Own);
 
     // Creates (or replaces) the table as create() does and writes into the files it made: rows
     // never reach a file put under the name meanwhile.
     DbfWriter(const QString& path, const QList<DbfFieldSpec>& fields, unsigned char languageByte = 0x65,
-              DbfVersion version = DbfVersion::DBase3);
+              DbfVersion version = DbfVersion::DBase3, FileUse use = FileUse::Own);
     // Opens an existing table for writing where it lies; texts are encoded by the language byte's
     // code page (cp866 when it names none) unless `codePage` is given. A link, anything that is no
     // plain file, another account's file or one with a second name is refused at once

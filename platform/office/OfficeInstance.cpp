@@ -10,11 +10,13 @@
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <cppuhelper/bootstrap.hxx>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QUuid>
 
 #include <atomic>
@@ -30,6 +32,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -318,6 +321,33 @@ bool OfficeInstance::isConnected() const {
     } catch (const css::uno::Exception&) {
         return false;
     }
+}
+
+std::optional<bool> OfficeInstance::holdsDocument(const QString& profile, const QString& path) {
+    std::vector<std::shared_ptr<OfficeInstance>> offices;
+    {
+        std::lock_guard lock(g_registryMutex);
+        for (const auto& [headless, instance] : g_running)
+            if (auto r = instance.lock()) offices.push_back(r);
+    }
+    const QString file = QFileInfo(path).absoluteFilePath();
+    for (const auto& office : offices) {
+        if (QFileInfo(office->profileFolder()).absoluteFilePath() != QFileInfo(profile).absoluteFilePath())
+            continue;
+        return unoCall(QStringLiteral("Не удалось прочитать список документов LibreOffice"), [&] {
+            if (!office->m_impl->desktop.is()) return false;
+            Reference<css::container::XEnumeration> documents =
+                office->m_impl->desktop->getComponents()->createEnumeration();
+            while (documents->hasMoreElements()) {
+                Reference<css::frame::XModel> model(documents->nextElement(), UNO_QUERY);
+                if (!model.is()) continue;
+                const QUrl url = QUrl::fromEncoded(toQ(model->getURL()).toUtf8());
+                if (url.isLocalFile() && QFileInfo(url.toLocalFile()).absoluteFilePath() == file) return true;
+            }
+            return false;
+        });
+    }
+    return std::nullopt;
 }
 
 int OfficeInstance::documentCount() const {

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace orv::office {
 
@@ -54,6 +55,10 @@ public:
     // The launcher process of the instance and its private profile folder.
     long processId() const;
     QString profileFolder() const;
+
+    // Whether the office of this process that runs with the profile folder `profile` has the
+    // file `path` open as a document; nothing when no office of this process runs with it.
+    static std::optional<bool> holdsDocument(const QString& profile, const QString& path);
 
     struct Impl;
     Impl& impl() const { return *m_impl; }

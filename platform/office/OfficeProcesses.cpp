@@ -184,6 +184,11 @@ void OfficeProcesses::installCrashHandlers() {
     }
 }
 
+bool OfficeProcesses::profileInUse(const QString& profile) {
+    const QString name = QFileInfo(profile).fileName();
+    return anyAlive(processesUsing({name}).value(name));
+}
+
 int OfficeProcesses::removeStaleProfiles() {
     return removeStaleProfiles(QDir::tempPath());
 }

@@ -36,6 +36,9 @@ public:
     static int removeStaleProfiles(const QString& tempDir);
     static int removeStaleProfiles(); // in the system's temporary folder
 
+    // Whether a running process (an office) uses the profile folder `profile`.
+    static bool profileInUse(const QString& profile);
+
     // The start time of a process in clock ticks after boot (0 when it is gone): with the process
     // id it names one process, whatever ids the system hands out later.
     static unsigned long long processStartTime(long pid);

@@ -9,6 +9,7 @@
 #include <com/sun/star/util/XModifiable.hpp>
 
 #include "platform/office/OfficeCalls.h"
+#include "platform/office/OfficeLocks.h"
 
 #include "platform/core/OwnFile.h"
 
@@ -123,11 +124,18 @@ void storeComponent(const Reference<css::lang::XComponent>& doc, const QString& 
     // The office follows a link planted where the file goes and writes into another account's
     // file. Neither is taken; in a folder others may write to (a shared export or acts folder) a
     // link could be planted while the office writes, so it writes into a private folder of the
-    // user's own and the program puts the copy in place.
-    if (const QString refusal = orv::ownFileRefusal(path); !refusal.isEmpty()) throw OfficeError(refusal);
+    // user's own and the program puts the copy in place, in place of a colleague's file of that
+    // name too. The document gets the rights the user's own programs give.
+    const orv::FileUse use = orv::FileUse::Document;
+    if (const QString refusal = orv::ownFileRefusal(path, use); !refusal.isEmpty())
+        throw OfficeError(refusal);
     // A save that may be abandoned goes there too: the office, ended in the middle of it, leaves
     // its unfinished files in that folder only.
-    const bool shared = !orv::folderClosedToOthers(QFileInfo(path).absolutePath()) || abandon;
+    const bool shared =
+        !orv::folderClosedToOthers(QFileInfo(path).absolutePath()) || orv::othersFileAt(path) || abandon;
+    // A lock an office of the program's left beside the file would fail this save and every one
+    // after it.
+    if (!shared) clearStaleOfficeLock(path);
     std::optional<QTemporaryDir> privateDir;
     if (shared) {
         privateDir.emplace(QDir::tempPath() + QStringLiteral("/orv-store-XXXXXX"));
@@ -143,6 +151,7 @@ void storeComponent(const Reference<css::lang::XComponent>& doc, const QString& 
         const auto properties = toPropertyValues(args);
         if (!shared) {
             OfficeWait::runAside([&] { storable->storeAsURL(toOU(fileUrl(target)), properties); });
+            orv::setDocumentRights(target);
             return;
         }
         // The document keeps no name in a private folder that goes away; saved as far as the
@@ -152,7 +161,7 @@ void storeComponent(const Reference<css::lang::XComponent>& doc, const QString& 
         if (modifiable.is()) modifiable->setModified(false);
     });
     QString error;
-    if (shared && !orv::copyToOwnFile(target, path, &error)) throw OfficeError(error);
+    if (shared && !orv::copyToOwnFile(target, path, &error, use)) throw OfficeError(error);
 }
 
 void closeComponent(const Reference<css::lang::XComponent>& doc) {

@@ -68,6 +68,14 @@ void SecretVault::noticeOnce(const QString& text) {
     if (m_notice) m_notice(text);
 }
 
+void SecretVault::noticeLeftInFile(const QString& text) {
+    if (m_leftInFileShown.contains(text)) return;
+    m_leftInFileShown << text;
+    const QString shown = m_noticeShown ? text : unavailableNotice() + QLatin1Char('\n') + text;
+    m_noticeShown = true;
+    if (m_notice) m_notice(shown);
+}
+
 void SecretVault::forget(const QString& key) {
     m_session.remove(key);
     if (!m_store) return;

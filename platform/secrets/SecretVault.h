@@ -3,12 +3,14 @@
 // database's): the desktop's secret store, keyed by the setting each belongs to (section,
 // backslash, value name: "Internet\ProxyPassword"). When no store answers, the program says
 // so once and keeps the passwords given in this session in memory until it ends; they are
-// never written to a file.
+// never written to a file. Passwords that were in a file of the user's alone before (an older
+// settings file, the alias file) stay there until a store takes them, and the user is told.
 
 #include "platform/settings/SettingsCatalog.h"
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -33,6 +35,9 @@ public:
     bool takeOver(const QString& key, const QString& secret);
     // Shows `text` as the one notice of the session that no store answers, unless one was shown.
     void noticeOnce(const QString& text);
+    // Says what stays in a file because no store answers: `text`, after the notice that no store
+    // answers unless that was shown already. Each text is said once in a session.
+    void noticeLeftInFile(const QString& text);
 
     // The key of a setting's password: "section\name".
     static QString keyOf(const orv::SettingDef& setting);
@@ -52,6 +57,7 @@ private:
     std::function<void(const QString&)> m_notice;
     bool m_storeAnswers = true;
     bool m_noticeShown = false;
+    QStringList m_leftInFileShown;
     QHash<QString, QString> m_session; // passwords of this session while no store answers
 };
 

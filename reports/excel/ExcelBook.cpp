@@ -87,7 +87,7 @@ void MemoryExcelBook::saveAs(const QString& path) {
     // Put in place as the office's copy is.
     QFile f;
     QString error;
-    if (!orv::createOwnFile(f, path, &error)) throw office::OfficeError(error);
+    if (!orv::createOwnFile(f, path, &error, orv::FileUse::Document)) throw office::OfficeError(error);
     f.write("memory workbook\n");
     m_savedPath = path;
 }

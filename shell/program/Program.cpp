@@ -51,9 +51,8 @@ Program::Program(orv::SettingsIni& settings, CommandWindows windows)
             left << key;
     }
     if (!left.isEmpty())
-        m_vault->noticeOnce(
-            orv::secrets::SecretVault::unavailableNotice() +
-            QStringLiteral("\nПароли, которые прежняя версия программы записала в файл настроек %1 (%2), "
+        m_vault->noticeLeftInFile(
+            QStringLiteral("Пароли, которые прежняя версия программы записала в файл настроек %1 (%2), "
                            "остаются в нём: файл доступен только вам. Программа перенесёт их в хранилище и "
                            "удалит из файла, когда хранилище станет доступно.")
                 .arg(QDir::toNativeSeparators(m_settings.filePath()), left.join(QStringLiteral(", "))));
@@ -103,7 +102,18 @@ orv::app::StartupModules Program::modules() {
         return orv::app::askDatabasePassword(request);
     };
     m.databasePasswords.keep = [vault](const QString& key, const QString& password) {
-        vault->write(key, password);
+        return vault->takeOver(key, password);
+    };
+    m.databasePasswords.notKept = [vault](const QString& aliasFile) {
+        if (aliasFile.isEmpty()) {
+            vault->noticeOnce(orv::secrets::SecretVault::unavailableNotice());
+            return;
+        }
+        vault->noticeLeftInFile(
+            QStringLiteral("Пароль базы данных, записанный в файле %1, остаётся в нём: файл доступен только "
+                           "вам. Программа перенесёт его в хранилище и удалит из файла, когда хранилище "
+                           "станет доступно.")
+                .arg(QDir::toNativeSeparators(aliasFile)));
     };
     m.databasePasswords.forget = [vault](const QString& key) { vault->forget(key); };
     return m;

@@ -211,8 +211,11 @@ TEST_P(CancelCases, AskOnlyWhenTheRowChanged) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CancelCases,
     ::testing::Values(CancelCase{"UnchangedEditClosesWithoutQuestion", false, false, false, 0, false},
-                      CancelCase{"NewRowAlwaysAsks", true, false, true, 1, false},
-                      CancelCase{"NewRowRefusalKeepsItOpen", true, false, false, 1, true},
+                      // A new row holds nothing the user typed until he types: its key to be
+                      // drawn is not his input.
+                      CancelCase{"UntouchedNewRowClosesWithoutQuestion", true, false, false, 0, false},
+                      CancelCase{"TypedNewRowAsks", true, true, true, 1, false},
+                      CancelCase{"NewRowRefusalKeepsItOpen", true, true, false, 1, true},
                       CancelCase{"TypedEditAsks", false, true, true, 1, false},
                       CancelCase{"TypedEditRefusalKeepsItOpen", false, true, false, 1, true}),
     [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });

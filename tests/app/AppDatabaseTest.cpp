@@ -1126,7 +1126,10 @@ TEST(WorkstationAlias, NeverAttachesToAServerAsTheAdministratorOrWithoutARole) {
             ++asked;
             return QStringLiteral("typed");
         };
-        passwords.keep = [](const QString&, const QString&) { ADD_FAILURE() << "a password was kept"; };
+        passwords.keep = [](const QString&, const QString&) {
+            ADD_FAILURE() << "a password was kept";
+            return true;
+        };
         passwords.forget = [&](const QString& key) {
             EXPECT_EQ(key, DatabasePasswords::legacyKey());
             ++forgotten;
@@ -1320,7 +1323,10 @@ TEST(DatabasePasswordKey, AKeptPasswordGoesOnlyToTheServerItWasGivenFor) {
         asked << r.user + QLatin1Char('@') + r.server;
         return clerk.password;
     };
-    passwords.keep = [&](const QString& key, const QString& password) { keyring.insert(key, password); };
+    passwords.keep = [&](const QString& key, const QString& password) {
+        keyring.insert(key, password);
+        return true;
+    };
     passwords.forget = [&](const QString& key) { keyring.remove(key); };
     const auto connectTo = [&](const QString& database) {
         DatabaseLocation location;
@@ -1350,6 +1356,74 @@ TEST(DatabasePasswordKey, AKeptPasswordGoesOnlyToTheServerItWasGivenFor) {
     EXPECT_EQ(asked,
               QStringList({QStringLiteral("CLERK@") + server, QStringLiteral("CLERK@localhost/") + port}));
     EXPECT_EQ(keyring.size(), 2);
+}
+
+// The password the administrator wrote into the alias file opens the database with no question
+// at every start while no secret store takes it: it stays in the file, and the user is told
+// where; the first start with a store moves it there and out of the file.
+TEST(DatabasePasswordKey, TheAliasFilesPasswordStaysThereUntilAStoreTakesIt) {
+    if (!onServer()) GTEST_SKIP() << "runs against the test server (scripts/test-server.sh)";
+    TestDatabase db;
+    db.attachment().exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
+    const orv::fb::ConnectParams clerk =
+        db.connectParams(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+    QTemporaryDir dir;
+    const QString aliasFile = dir.filePath(QStringLiteral("ORV.alias"));
+    {
+        QFile alias(aliasFile);
+        ASSERT_TRUE(alias.open(QIODevice::WriteOnly));
+        alias.write(QStringLiteral("[ORV]\nDatabase=%1\nUser=CLERK\nRole=ORV_USER\nPassword=%2\n")
+                        .arg(clerk.database, clerk.password)
+                        .toUtf8());
+    }
+    const auto aliasHolds = [&] {
+        QFile alias(aliasFile);
+        return alias.open(QIODevice::ReadOnly) && alias.readAll().contains(clerk.password.toUtf8());
+    };
+    QHash<QString, QString> keyring;
+    bool storeAnswers = false;
+    int asked = 0;
+    QStringList notKept;
+    DatabasePasswords passwords;
+    passwords.kept = [&](const QString& key) -> std::optional<QString> {
+        if (!keyring.contains(key)) return std::nullopt;
+        return keyring.value(key);
+    };
+    passwords.ask = [&](const orv::app::PasswordRequest&) -> std::optional<QString> {
+        ++asked;
+        return std::nullopt;
+    };
+    passwords.keep = [&](const QString& key, const QString& password) {
+        if (storeAnswers) keyring.insert(key, password);
+        return storeAnswers;
+    };
+    passwords.forget = [&](const QString& key) { keyring.remove(key); };
+    passwords.notKept = [&](const QString& file) { notKept << file; };
+    const auto start = [&] {
+        AppDatabase app(DatabaseLocation::fromAlias(aliasFile, dir.path()), TestDatabase::sqlFolder());
+        app.setPasswords(passwords);
+        app.connect();
+        EXPECT_TRUE(app.isConnected());
+    };
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "first start, no store" : "next start, no store");
+        start();
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(aliasHolds());
+        EXPECT_TRUE(keyring.isEmpty());
+        EXPECT_EQ(notKept.size(), i + 1);
+        EXPECT_EQ(notKept.value(i), aliasFile);
+    }
+
+    storeAnswers = true;
+    start();
+    EXPECT_FALSE(aliasHolds());
+    EXPECT_EQ(keyring.values(), QStringList{clerk.password});
+    storeAnswers = false;
+    start(); // from the store now
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(notKept.size(), 2);
 }
 
 } // namespace

@@ -143,6 +143,19 @@ TEST_F(RateBalancesTest, EveryRateChangeLeavesTheStoredBalancesRight) {
         // Another currency's rate becomes the dollar's: 41 from 05.01.
         {"UPDATE KURS SET ID_VAL = '840' WHERE ID_VAL = '978' AND DATE_KURS = '2024-01-05'", "87700.00",
          "590.00"},
+        // An earlier build's rates of no value (units or rate not above 0) are no rate: 15.01 and
+        // 22.01 are priced by the latest valid rate before them, 05.01's.
+        {"INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-01-15', '840', 90, 0)", "87700.00",
+         "590.00"},
+        {"UPDATE KURS SET KURS = 0, EDINIC = 1 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-15'", "87700.00",
+         "590.00"},
+        {"UPDATE KURS SET KURS = -90, EDINIC = -1 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-15'",
+         "87700.00", "590.00"},
+        {"UPDATE KURS SET KURS = 90, EDINIC = 1 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-15'",
+         "77900.00", "100.00"},
+        // 05.01's own rate of no value: its day falls back on 29.12's.
+        {"UPDATE KURS SET EDINIC = 0 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-05'", "79000.00",
+         "100.00"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.sql);
@@ -163,9 +176,12 @@ TEST_F(RateBalancesTest, EveryRateChangeLeavesTheStoredBalancesRight) {
     }
 }
 
-// An office user's rate reaches the copy of the dollar rates through the rates' trigger; the
-// copy itself the office role may only read, so no hand can make it differ from the rates.
-TEST_F(RateBalancesTest, OnlyTheRatesWriteTheirDollarCopy) {
+// An office user's rate reaches the copy of the dollar rates through the rates' trigger, and her
+// payments and receipts reach the balances through theirs; the copy, the stored balances and a
+// transaction's notes of their changes the office role may only read, and the routines that add
+// to them it may not run, so no hand can make them differ from what they count. Whatever a
+// transaction sets (DEFER_VB), a payment it commits is counted.
+TEST_F(RateBalancesTest, OnlyTheRatesAndTheProgramWriteTheDollarCopyAndTheBalances) {
     orv::fb::Attachment clerk = officeAttachment();
     clerk.exec(QStringLiteral("UPDATE KURS SET KURS = 31 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-01'"));
     clerk.exec(QStringLiteral("DELETE FROM KURS WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-20'"));
@@ -173,17 +189,62 @@ TEST_F(RateBalancesTest, OnlyTheRatesWriteTheirDollarCopy) {
         text("SELECT LIST(DATE_KURS || ' ' || KURS, ', ') FROM (SELECT * FROM KURS_USD ORDER BY DATE_KURS)"),
         QStringLiteral("2024-01-01 31.0000, 2024-01-10 3200.0000"));
     EXPECT_EQ(balanceOf(5), QStringLiteral("90500.00"));
-    for (const char* sql : {"UPDATE KURS_USD SET KURS = 1", "DELETE FROM KURS_USD",
-                            "INSERT INTO KURS_USD (DATE_KURS, KURS, EDINIC) VALUES ('2024-01-03', 1, 1)"}) {
+    for (const char* sql :
+         {"UPDATE KURS_USD SET KURS = 1", "DELETE FROM KURS_USD",
+          "INSERT INTO KURS_USD (DATE_KURS, KURS, EDINIC) VALUES ('2024-01-03', 1, 1)",
+          "INSERT INTO VB_SUMS (ID_ORGANIZ, R_SUM) VALUES (5, 1000000)", "DELETE FROM VB_SUMS",
+          "UPDATE VB_SUMS SET V_SUM = 0", "UPDATE ORGANIZ_VB SET VIRT_SUMMA = 1000000",
+          "DELETE FROM ORGANIZ_VB", "INSERT INTO ORGANIZ_VB (ID_ORGANIZ, VIRT_SUMMA) VALUES (8, 1)",
+          "EXECUTE PROCEDURE VB_ADD(5, NULL, 1000000, 0)",
+          "INSERT INTO VB_GROUP (ID_ORGANIZ, R_SUM) VALUES (5, -1000000)",
+          "EXECUTE PROCEDURE VB_GROUP_MOVED('10130010/050124/0000001', "
+          "'10130010/120124/0000004')",
+          "EXECUTE PROCEDURE VB_HOLD_GTD('10130010/050124/0000001')"}) {
         SCOPED_TRACE(sql);
         try {
             clerk.exec(QString::fromLatin1(sql));
-            ADD_FAILURE() << "the office user wrote the copy";
+            ADD_FAILURE() << "the office user wrote what only the program writes";
         } catch (const orv::fb::Error& e) {
             EXPECT_EQ(e.category(), orv::fb::ErrorCategory::NoPermission);
         }
     }
     EXPECT_EQ(balanceOf(5), QStringLiteral("90500.00"));
+    EXPECT_EQ(storedBalances(), recomputedBalances());
+
+    // What the program does as an office user still goes through: a broker's payment in a
+    // transaction with DEFER_VB set, applied before the commit (a load group) or not at all, a
+    // recompute, a renumbered client, whose stored balance follows it.
+    const struct {
+        const char* defer; // null: not set
+        bool apply;
+        const char* org5;
+    } payments[] = {
+        {"GROUP", true, "-9499.00"},       {"GROUP", false, "-109498.00"}, {"1", false, "-209497.00"},
+        {"anything", false, "-309496.00"}, {nullptr, false, "-409495.00"},
+    };
+    int id = 10;
+    for (const auto& p : payments) {
+        SCOPED_TRACE(p.defer ? p.defer : "no deferral");
+        orv::fb::Transaction tx = clerk.begin();
+        if (p.defer)
+            clerk.scalar(tx,
+                         QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'DEFER_VB', :V) FROM "
+                                        "RDB$DATABASE"),
+                         {{"V", QString::fromLatin1(p.defer)}});
+        clerk.exec(
+            tx,
+            QStringLiteral("INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) VALUES (:ID, :G, 0, "
+                           "99999)"),
+            {{"ID", ++id}, {"G", kG1}});
+        if (p.apply) clerk.exec(tx, QStringLiteral("EXECUTE PROCEDURE VB_GROUP_APPLY"));
+        tx.commit();
+        EXPECT_EQ(balanceOf(5), QString::fromLatin1(p.org5));
+        EXPECT_EQ(storedBalances(), recomputedBalances());
+    }
+    clerk.exec(QStringLiteral("EXECUTE PROCEDURE RECALCVB(5)"));
+    clerk.exec(QStringLiteral("UPDATE ORGANIZ SET ID_ORGANIZ = 15 WHERE ID_ORGANIZ = 5"));
+    EXPECT_EQ(balanceOf(15), QStringLiteral("-409495.00"));
+    EXPECT_EQ(storedBalances(), recomputedBalances());
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 #include "DbFixture.h"
 
 #include <QMap>
+#include <QThread>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace orv::dbtest {
@@ -98,9 +100,21 @@ protected:
         restore();
     }
 
-    // The fixture as it starts, without the other clerk's writes, every balance rebuilt.
+    // The fixture as it starts, without the other clerk's writes, every balance rebuilt; clients,
+    // contracts and cards merged away come back.
     void restore() {
         exec("DELETE FROM GTD WHERE ID_GTD = :G", {{"G", kNew}});
+        exec("DELETE FROM BF");
+        exec("UPDATE OR INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (5, 'Ромашка') MATCHING "
+             "(ID_ORGANIZ)");
+        exec("UPDATE OR INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (6, 'Лютик') MATCHING "
+             "(ID_ORGANIZ)");
+        exec("UPDATE OR INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (7, 5, 'Д-7', '02') "
+             "MATCHING (ID_DOG)");
+        exec("UPDATE OR INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (8, 6, 'Д-8', '02') "
+             "MATCHING (ID_DOG)");
+        exec("UPDATE OR INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('2/24', 8, DATE "
+             "'2024-01-01') MATCHING (ID_UCHCARD)");
         exec("DELETE FROM UCHCARD WHERE ID_UCHCARD IN ('9/24', '3/24')");
         exec("UPDATE DOGOVOR SET ID_ORGANIZ = 5 WHERE ID_DOG = 7 AND ID_ORGANIZ <> 5");
         exec("UPDATE UCHCARD SET ID_DOG = 7 WHERE ID_UCHCARD = '1/24' AND ID_DOG <> 7");
@@ -159,9 +173,9 @@ protected:
             db().exec(tx, QStringLiteral("EXECUTE PROCEDURE RECALCVB(:ID)"), {{"ID", row[0].toInt()}});
         return balances(tx);
     }
-    // The balances worked out here: receipts less the broker's rouble payments less each day's
-    // currency payments at the dollar rate of that day (the latest on or before it), the whole
-    // to kopecks.
+    // The balances worked out here: receipts less the broker's rouble payments less the issued
+    // invoices' lines other than customs payments less each day's currency payments at the dollar
+    // rate of that day (the latest on or before it), the whole to kopecks.
     QMap<int, QString> ownBalances() {
         QMap<int, orv::Decimal> sum;
         const orv::fb::ResultSet orgs = query("SELECT ID_ORGANIZ FROM ORGANIZ");
@@ -180,6 +194,12 @@ protected:
         const orv::fb::ResultSet roubles = paid("PAY_RUBLE", "R");
         for (const auto& row : roubles.rows())
             sum[row[0].toInt()] -= row[2].toDecimal();
+        const orv::fb::ResultSet invoiced =
+            query("SELECT D.ID_ORGANIZ, L.SUM_RUB FROM BF B JOIN BF_SOSTAV L ON L.NUM_BF = B.NUM_BF AND "
+                  "L.DATE_BF = B.DATE_BF JOIN DOGOVOR D ON D.ID_DOG = B.ID_DOG WHERE B.CLOSED >= 1 AND "
+                  "L.STATUS NOT IN (1, 4)");
+        for (const auto& row : invoiced.rows())
+            sum[row[0].toInt()] -= row[1].toDecimal();
         QMap<std::pair<int, QDate>, orv::Decimal> days;
         const orv::fb::ResultSet currency = paid("PAY_VALUTE", "V");
         for (const auto& row : currency.rows())
@@ -402,8 +422,15 @@ TEST_F(RateOverlapTest, APaymentBesideAMoveOfItsDeclarationIsCountedWhereTheDecl
 }
 
 // Each kind of write alone, on one workstation: the changes it adds leave every balance equal to
-// its recomputation.
+// its recomputation after each statement. A renumbered declaration, card, contract or client
+// (alone, or moved or re-dated by the same statement, as a window writes every field by the old
+// key) and a merge count what they carry once.
 TEST_F(RateOverlapTest, EachWriteAddsWhatItChanges) {
+    const char* const invoice =
+        "INSERT INTO BF (NUM_BF, DATE_BF, ID_DOG, CLOSED) VALUES ('1', DATE '2024-01-20', 8, 1)";
+    const char* const invoiceLine =
+        "INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT) "
+        "VALUES ('1', DATE '2024-01-20', 'Оформление', 300.33, 3, 1)";
     const std::pair<const char*, std::vector<const char*>> writes[] = {
         {"a currency payment moved to another client's declaration",
          {"UPDATE PAY_VALUTE SET ID_GTD = '10130010/250124/0000002' WHERE ID_VPAY = 1"}},
@@ -422,12 +449,162 @@ TEST_F(RateOverlapTest, EachWriteAddsWhatItChanges) {
         {"a declaration moved to another client's card",
          {"UPDATE GTD SET ID_UCHCARD = '2/24' WHERE ID_GTD = '10130010/120124/0000001'"}},
         {"a declaration deleted", {"DELETE FROM GTD WHERE ID_GTD = '10130010/250124/0000002'"}},
+        {"a declaration renumbered, with a new date, onto another client's card and back",
+         {"UPDATE GTD SET ID_GTD = '10130010/250124/0000009' WHERE ID_GTD = '10130010/250124/0000002'",
+          "UPDATE GTD SET ID_GTD = '10130010/120124/0000009', GTD_DATE = DATE '2024-01-12' "
+          "WHERE ID_GTD = '10130010/250124/0000009'",
+          "UPDATE GTD SET ID_GTD = '10130010/120124/0000008', ID_UCHCARD = '1/24' "
+          "WHERE ID_GTD = '10130010/120124/0000009'",
+          "UPDATE GTD SET ID_GTD = '10130010/250124/0000002', ID_UCHCARD = '2/24', GTD_DATE = DATE "
+          "'2024-01-25', GTD_TYPE = 'ИМ 40' WHERE ID_GTD = '10130010/120124/0000008'"}},
+        {"a card renumbered, onto another client's contract and back",
+         {"UPDATE UCHCARD SET ID_UCHCARD = '7/24' WHERE ID_UCHCARD = '1/24'",
+          "UPDATE UCHCARD SET ID_UCHCARD = '8/24', ID_DOG = 8 WHERE ID_UCHCARD = '7/24'",
+          "UPDATE UCHCARD SET ID_UCHCARD = '1/24', ID_DOG = 7 WHERE ID_UCHCARD = '8/24'"}},
+        {"a contract with an invoice renumbered, to another client and back",
+         {invoice, invoiceLine, "UPDATE DOGOVOR SET ID_DOG = 18 WHERE ID_DOG = 8",
+          "UPDATE DOGOVOR SET ID_DOG = 28, ID_ORGANIZ = 5 WHERE ID_DOG = 18",
+          "UPDATE VIEWDOGOVOR SET ID_DOG = 8, ID_ORGANIZ = 6 WHERE ID_DOG = 28"}},
+        {"a client renumbered and back",
+         {"UPDATE ORGANIZ SET ID_ORGANIZ = 15 WHERE ID_ORGANIZ = 5",
+          "UPDATE V_ORGANIZ SET ID_ORGANIZ = 5 WHERE ID_ORGANIZ = 15"}},
+        {"an invoice issued, renumbered and taken back",
+         {invoice, invoiceLine, "UPDATE BF SET NUM_BF = '2', DATE_BF = DATE '2024-01-21'",
+          "UPDATE BF SET CLOSED = 0"}},
+        {"a client with an invoice merged into another",
+         {invoice, invoiceLine, "UPDATE OPER_IN SET NUM_PP_PKO = '2' WHERE ID_ORGANIZ = 6",
+          "EXECUTE PROCEDURE ORGANIZ_MERGE(5, 6)"}},
+        {"a contract with an invoice merged into another client's",
+         {invoice, invoiceLine, "EXECUTE PROCEDURE DOGOVOR_MERGE(7, 8)"}},
     };
     for (const auto& [name, statements] : writes) {
         SCOPED_TRACE(name);
         restore();
-        for (const char* statement : statements)
+        for (const char* statement : statements) {
+            SCOPED_TRACE(statement);
             exec(QString::fromUtf8(statement));
+            expectBalancesRight();
+        }
+    }
+}
+
+// A client merged into another, or a contract into another client's, while a clerk issues an
+// invoice of a contract the merge moves or keeps, in either order of writing and of committing:
+// both are committed, or the later is refused for a row the other holds (the program's "try
+// again") and writes again after the other's commit. Every balance ends right, the invoice
+// counted under the client its contract ends up with.
+TEST_F(RateOverlapTest, AMergeBesideAnInvoiceCountsTheInvoiceWhereItsContractEndsUp) {
+    const auto invoice = [](int contract) -> Write {
+        return [contract](Attachment& db, Transaction& tx) {
+            run(db, tx,
+                "INSERT INTO BF (NUM_BF, DATE_BF, ID_DOG, CLOSED) VALUES (:N, DATE '2024-01-20', :DOG, 1)",
+                {{"N", QString::number(contract)}, {"DOG", contract}});
+            run(db, tx,
+                "INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT) "
+                "VALUES (:N, DATE '2024-01-20', 'Оформление', 300.33, 3, :ID)",
+                {{"N", QString::number(contract)}, {"ID", contract}});
+        };
+    };
+    const struct {
+        const char* name;
+        int contract;
+    } invoices[] = {{"an invoice of the other client's contract", 8},
+                    {"an invoice of the client's contract", 7}};
+    const struct {
+        const char* name;
+        Write write;
+        int contractAway; // no invoice is written on it after the merge
+    } merges[] = {
+        {"the other client merged into the client",
+         sql({"UPDATE OPER_IN SET NUM_PP_PKO = '2' WHERE ID_ORGANIZ = 6",
+              "EXECUTE PROCEDURE ORGANIZ_MERGE(5, 6)"}),
+         0},
+        {"the client merged into the other",
+         sql({"UPDATE OPER_IN SET NUM_PP_PKO = '2' WHERE ID_ORGANIZ = 6",
+              "EXECUTE PROCEDURE ORGANIZ_MERGE(6, 5)"}),
+         0},
+        {"the client's contract merged into the other client's",
+         sql({"EXECUTE PROCEDURE DOGOVOR_MERGE(8, 7)"}), 7},
+    };
+    for (const auto& [invoiceName, contract] : invoices) {
+        const Write issue = invoice(contract);
+        for (const auto& [mergeName, merge, contractAway] : merges) {
+            if (contract == contractAway) continue;
+            for (const bool invoiceFirst : {true, false}) {
+                for (const bool firstCommitsFirst : {true, false}) {
+                    SCOPED_TRACE(std::string(invoiceName) + " / " + mergeName +
+                                 (invoiceFirst ? " / invoice written first" : " / invoice written second") +
+                                 (firstCommitsFirst ? ", committed first" : ", committed second"));
+                    restore();
+                    if (invoiceFirst)
+                        overlapOrRetry(issue, merge, firstCommitsFirst);
+                    else
+                        overlapOrRetry(merge, issue, firstCommitsFirst);
+                    expectBalancesRight();
+                }
+            }
+        }
+    }
+}
+
+// As the program writes (waiting for a row another holds): an invoice issued while a merge of its
+// client, still open, takes the client away or keeps it waits for the merge. Once the merge
+// commits, the invoice is committed, or refused with a lock conflict (the program's "try again")
+// or the program's message that the record was changed, and issued again; never with an error of
+// the engine's own ("cannot update erased record"). Every balance ends right.
+TEST_F(RateOverlapTest, AnInvoiceWaitingForAMergeOfItsClientEndsWithTheProgramsMessage) {
+    // An invoice of the client's contract drawn up before, issued now.
+    const Write invoice = sql({"UPDATE BF SET CLOSED = 1 WHERE NUM_BF = '8'"});
+    for (const char* merge :
+         {"EXECUTE PROCEDURE ORGANIZ_MERGE(5, 6)", "EXECUTE PROCEDURE ORGANIZ_MERGE(6, 5)"}) {
+        SCOPED_TRACE(merge);
+        restore();
+        exec("INSERT INTO BF (NUM_BF, DATE_BF, ID_DOG, CLOSED) VALUES ('8', DATE '2024-01-20', 8, 0)");
+        exec("INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT) "
+             "VALUES ('8', DATE '2024-01-20', 'Оформление', 300.33, 3, 8)");
+        Attachment merger = secondAttachment();
+        Attachment clerk = secondAttachment();
+        const int clerkConnection =
+            clerk.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toInt();
+        Transaction mergeTx = merger.begin();
+        run(merger, mergeTx, "UPDATE OPER_IN SET NUM_PP_PKO = '2' WHERE ID_ORGANIZ = 6");
+        run(merger, mergeTx, merge);
+        std::optional<orv::fb::ErrorCategory> refused;
+        std::string message;
+        QString text;
+        std::thread writer([&] {
+            try {
+                Transaction tx = clerk.begin();
+                invoice(clerk, tx);
+                tx.commit();
+            } catch (const orv::fb::Error& e) {
+                refused = e.category();
+                message = e.what();
+                text = e.exceptionText();
+            }
+        });
+        // The merge commits once the invoice's statement is under way (waiting for it).
+        for (int i = 0; i < 200; ++i) {
+            if (scalar("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = :A AND MON$STATE = 1",
+                       {{"A", clerkConnection}})
+                    .toInt() > 0)
+                break;
+            QThread::msleep(10);
+        }
+        QThread::msleep(100);
+        mergeTx.commit();
+        writer.join();
+        if (refused) {
+            EXPECT_TRUE(*refused == orv::fb::ErrorCategory::LockConflict ||
+                        *refused == orv::fb::ErrorCategory::Deadlock ||
+                        (*refused == orv::fb::ErrorCategory::UserException &&
+                         text == QStringLiteral("Запись изменена другим пользователем. Перечитайте данные и "
+                                                "повторите операцию.")))
+                << message;
+            Transaction again = clerk.begin();
+            EXPECT_NO_THROW(invoice(clerk, again));
+            EXPECT_NO_THROW(again.commit());
+        }
         expectBalancesRight();
     }
 }

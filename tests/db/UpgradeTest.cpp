@@ -313,10 +313,14 @@ QString stepsUpTo(const QTemporaryDir& dir, int version) {
 
 // An office's rows as the first version keeps them: receipts with and without a reversal,
 // declarations of a seeded type written with a blank, the broker's rouble and dollar payments,
-// a dollar rate changed after them.
+// a dollar rate changed after them. The dollars of each client's two dates come to kopecks that
+// round apart: 2,03 USD at 31,1234 is 63,180502 roubles, 0,03 USD at 32,1577 is 0,964731; 64,14
+// a date at a time, 64,15 as one sum.
 void fillOffice(orv::fb::Attachment& db) {
     db.exec(QStringLiteral(
         "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (DATE '2024-01-01', '840', 30, 1)"));
+    db.exec(QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (DATE '2024-01-15', "
+                           "'840', 3215.77, 100)"));
     for (int i = 1; i <= 4; ++i) {
         const QString gtd = QStringLiteral("10130010/100124/%1").arg(i, 7, 10, QLatin1Char('0'));
         const QString card = QStringLiteral("%1/24").arg(i);
@@ -340,10 +344,18 @@ void fillOffice(orv::fb::Attachment& db) {
                     "INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) VALUES (:ID, :GTD, 0, :SUM)"),
                 {{"ID", i}, {"GTD", gtd}, {"SUM", 100 + i}});
         db.exec(QStringLiteral(
-                    "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (:ID, :GTD, 0, 2)"),
+                    "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (:ID, :GTD, 0, 2.03)"),
                 {{"ID", i}, {"GTD", gtd}});
+        const QString later = QStringLiteral("10130010/160124/%1").arg(i, 7, 10, QLatin1Char('0'));
+        db.exec(QStringLiteral("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) "
+                               "VALUES (:GTD, :CARD, DATE '2024-01-16', 'ИМ 40')"),
+                {{"GTD", later}, {"CARD", card}});
+        db.exec(QStringLiteral(
+                    "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (:ID, :GTD, 0, 0.03)"),
+                {{"ID", 10 + i}, {"GTD", later}});
     }
-    db.exec(QStringLiteral("UPDATE KURS SET KURS = 31 WHERE ID_VAL = '840'"));
+    db.exec(QStringLiteral(
+        "UPDATE KURS SET KURS = 31.1234 WHERE ID_VAL = '840' AND DATE_KURS = DATE '2024-01-01'"));
 }
 
 // The rows an upgrade may touch, with the balances.
@@ -368,8 +380,9 @@ QStringList rowsOf(orv::fb::Attachment& att) {
 
 // Whatever state an earlier build, a cut run or a hand left the database in, the upgrade ends
 // with what an upgrade of the same rows from the first version in one run ends with: the
-// objects, the rights, the rows and the balances. Each earlier version; a version behind objects
-// an earlier build already made (not even in order); a version set back by hand.
+// objects, the rights, the rows and the balances, to the kopeck. Each earlier version; a version
+// behind objects an earlier build already made (not even in order); a version set back by hand,
+// and set back and upgraded once more.
 TEST(Upgrade, EveryStateEndsAsAFreshRunEnds) {
     QTemporaryDir dir;
     const int latest = orv::fb::latestSchemaVersion(stepsFolder());
@@ -395,7 +408,7 @@ TEST(Upgrade, EveryStateEndsAsAFreshRunEnds) {
     for (int v = 1; v < latest; ++v)
         states.append({QStringLiteral("version %1").arg(v), v, {}, 0});
     states.append({QStringLiteral("version 6 with the objects of 7, 9 and 10"), 6, {7, 9, 10}, 0});
-    for (int back : {1, 5, latest - 1})
+    for (int back : {1, 5, 9, 12, 14, 15, 17, latest - 1})
         states.append({QStringLiteral("the newest set back to %1").arg(back), latest, {}, back});
 
     const QList<orv::fb::UpgradeStep> steps = orv::fb::upgradeStepsOf(stepsFolder());
@@ -410,11 +423,14 @@ TEST(Upgrade, EveryStateEndsAsAFreshRunEnds) {
             orv::fb::runScriptFileIn(att, tx, steps.at(v - 2).path);
             tx.commit();
         }
-        if (state.setBackTo > 0)
-            att.exec(QStringLiteral("UPDATE ZZSYSINFO SET DB_VERSION = :V"),
-                     {{"V", QString::number(state.setBackTo)}});
-
-        EXPECT_NO_THROW(orv::fb::upgradeSchema(att, stepsFolder()));
+        for (int run = state.setBackTo > 0 ? 2 : 1; run > 0; --run) {
+            SCOPED_TRACE(run == 1 ? "last run" : "first run");
+            if (state.setBackTo > 0)
+                att.exec(QStringLiteral("UPDATE ZZSYSINFO SET DB_VERSION = :V"),
+                         {{"V", QString::number(state.setBackTo)}});
+            EXPECT_NO_THROW(orv::fb::upgradeSchema(att, stepsFolder()));
+            EXPECT_EQ(rowsOf(att), expectedRows);
+        }
         att.detach();
         orv::fb::Attachment upgraded = db.attach();
         EXPECT_EQ(rowsOf(upgraded), expectedRows);
@@ -425,8 +441,9 @@ TEST(Upgrade, EveryStateEndsAsAFreshRunEnds) {
 
 TEST(Upgrade, TheOfficeRoleCoversEveryObject) {
     TestDatabase fresh;
-    // Tables and views the role may not read, procedures (but the granting one), functions,
-    // sequences and exceptions that the role has no right on.
+    // Tables and views the role may not read, procedures (but the granting one and those the
+    // program's own routines alone run), functions, sequences and exceptions that the role has no
+    // right on.
     const QString missing =
         fresh.attachment()
             .scalar(QStringLiteral("SELECT LIST(N) FROM ("
@@ -436,7 +453,9 @@ TEST(Upgrade, TheOfficeRoleCoversEveryObject) {
                                    "P.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND P.RDB$PRIVILEGE = 'S')"
                                    " UNION ALL SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES R WHERE "
                                    "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
-                                   "  AND RDB$PROCEDURE_NAME <> 'ORV_GRANT_RIGHTS' AND NOT EXISTS ("
+                                   "  AND RDB$PROCEDURE_NAME NOT IN ('ORV_GRANT_RIGHTS', 'VB_ADD', "
+                                   "'VB_GROUP_MOVED', 'VB_HOLD_GTD')"
+                                   "  AND NOT EXISTS ("
                                    "  SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = 'ORV_USER' AND "
                                    "P.RDB$RELATION_NAME = R.RDB$PROCEDURE_NAME AND P.RDB$PRIVILEGE = 'X')"
                                    " UNION ALL SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS R WHERE "

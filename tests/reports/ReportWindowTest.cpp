@@ -12,6 +12,7 @@
 
 #include "app/AppException.h"
 #include "app/TfDateChos.h"
+#include "platform/core/OwnFile.h"
 #include "platform/data/NullableDateEdit.h"
 #include "platform/dbf/DbfReader.h"
 #include "platform/dbf/DbfWriter.h"
@@ -260,6 +261,9 @@ TEST_F(ReportWindow, ReconciliationExportStartsEachTimeFromTheTemplate) {
                               QFileDevice::ReadOther);
     exec(QStringLiteral("UPDATE ORGANIZ SET INN = '7801234567' WHERE ID_ORGANIZ = 0"));
     settings->writeString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"), out);
+    ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 0755), 0);
+    const mode_t kept = orv::userFileMask();
+    orv::setUserFileMask(027);
 
     TfReports w(att(), *settings);
     w.templateFolder = templates;
@@ -284,10 +288,11 @@ TEST_F(ReportWindow, ReconciliationExportStartsEachTimeFromTheTemplate) {
         EXPECT_EQ(t.row(0).decimal(QStringLiteral("SUMMA")), D("1234.56"));
         EXPECT_EQ(t.row(0).text(QStringLiteral("NOTE")), QStringLiteral("note"));
         EXPECT_EQ(t.row(0).integer(QStringLiteral("PERIOD")), 0);
-        // The export is its user's alone, whatever the template's rights.
+        // The export has the rights the user's file-creation mask gives, whatever the template's.
         EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     }
+    orv::setUserFileMask(kept);
     // Without the brokerage's INN the file cannot be named; an INN naming another folder is refused
     // and nothing is written there.
     exec(QStringLiteral("UPDATE ORGANIZ SET INN = NULL WHERE ID_ORGANIZ = 0"));
@@ -297,8 +302,9 @@ TEST_F(ReportWindow, ReconciliationExportStartsEachTimeFromTheTemplate) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("escaped.dbf"))));
 }
 
-// An export folder others write to: a link, another account's file or a pipe under the export's
-// name is refused and left as it is, for the reconciliation export and a report's table alike.
+// An export folder others write to: a link or a pipe under the export's name is refused and left
+// as it is; another account's file there (a colleague's export) is replaced by a new file, its own
+// bytes untouched; for the reconciliation export and a report's table alike.
 TEST_F(ReportWindow, ExportsRefuseWhatLiesUnderTheirNames) {
     const QString out = dir.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
@@ -309,6 +315,7 @@ TEST_F(ReportWindow, ExportsRefuseWhatLiesUnderTheirNames) {
         const char* what;
         std::function<void(const QString& at)> plant;
         bool needsRoot;
+        bool replaced = false;
     };
     const Case cases[] = {
         {"a link to the user's file", [&](const QString& at) { ASSERT_TRUE(QFile::link(victim, at)); },
@@ -323,8 +330,12 @@ TEST_F(ReportWindow, ExportsRefuseWhatLiesUnderTheirNames) {
              f.close();
              ASSERT_EQ(::chmod(QFile::encodeName(at).constData(), 0666), 0);
              ASSERT_EQ(::chown(QFile::encodeName(at).constData(), 65534, 65534), 0);
+             // A second name keeps the colleague's file in sight after the export replaced it.
+             ASSERT_EQ(::link(QFile::encodeName(at).constData(),
+                              QFile::encodeName(at + QStringLiteral(".theirs")).constData()),
+                       0);
          },
-         true},
+         true, true},
     };
     const auto bytesOf = [](const QString& path) {
         QFile f(path);
@@ -356,9 +367,17 @@ TEST_F(ReportWindow, ExportsRefuseWhatLiesUnderTheirNames) {
             }
             c.plant(at);
             const QByteArray before = bytesOf(at);
-            EXPECT_ANY_THROW(w.spbExportDbfClick());
+            if (c.replaced) {
+                EXPECT_NO_THROW(w.spbExportDbfClick());
+                EXPECT_EQ(bytesOf(at + QStringLiteral(".theirs")), before);
+                EXPECT_EQ(QFileInfo(at).ownerId(), ::geteuid());
+                EXPECT_NE(bytesOf(at), before);
+                ASSERT_TRUE(QFile::remove(at + QStringLiteral(".theirs")));
+            } else {
+                EXPECT_ANY_THROW(w.spbExportDbfClick());
+                EXPECT_EQ(bytesOf(at), before);
+            }
             EXPECT_EQ(bytesOf(victim), "export PATH");
-            EXPECT_EQ(bytesOf(at), before);
             ASSERT_TRUE(QFile::remove(at));
         }
     }

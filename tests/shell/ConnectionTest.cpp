@@ -205,7 +205,10 @@ TEST_F(StartupConnection, ARefusedPasswordIsAskedForAgainAndTheRightOneOpens) {
     QStringList kept;
     modules.databasePasswords.kept = [](const QString&) { return std::optional<QString>(); };
     modules.databasePasswords.ask = askDatabasePassword;
-    modules.databasePasswords.keep = [&](const QString&, const QString& pw) { kept << pw; };
+    modules.databasePasswords.keep = [&](const QString&, const QString& pw) {
+        kept << pw;
+        return true;
+    };
     QStringList labels;
     auto type = [&](const QString& password) {
         return [&, password](QWidget* w) {
@@ -273,7 +276,10 @@ TEST_F(StartupConnection, ThreeRefusedPasswordsOrAMissingRoleEndTheStartUpWithTh
             EXPECT_EQ(r.refused, asked > 1);
             return std::optional<QString>(c.password);
         };
-        modules.databasePasswords.keep = [&](const QString&, const QString& pw) { kept << pw; };
+        modules.databasePasswords.keep = [&](const QString&, const QString& pw) {
+            kept << pw;
+            return true;
+        };
         Startup startup({QStringLiteral("orv")}, *settings, modules);
         EXPECT_EQ(startup.exec(), 1);
         EXPECT_TRUE(startup.abandoned());

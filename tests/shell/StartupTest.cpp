@@ -970,7 +970,10 @@ struct PasswordLog {
                          .arg(request.refused ? QStringLiteral(" refused") : QString());
             return given;
         };
-        p.keep = [this](const QString&, const QString& pw) { keptNew << pw; };
+        p.keep = [this](const QString&, const QString& pw) {
+            keptNew << pw;
+            return true;
+        };
         return p;
     }
 };

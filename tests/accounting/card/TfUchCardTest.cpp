@@ -78,6 +78,40 @@ TEST_F(CardEditor, NewCardIsNumberedOnOkAndKeepsItsNumberWhenEdited) {
     EXPECT_TRUE(errors->messages.isEmpty()) << errors->messages.join(QLatin1Char('\n')).toStdString();
 }
 
+// Esc on a new card asks about losing input only when the user typed some: the contract, the
+// defaults and the number still to be drawn are no input of his.
+TEST_F(CardEditor, EscOnANewCardAsksOnlyWhenSomethingWasTyped) {
+    settings->writeString(QStringLiteral("FieldsDefaults"), QStringLiteral("UCHCARD.NUM_POST"),
+                          QStringLiteral("10"));
+    const struct {
+        const char* what;
+        const char* typed; // into the surname
+        int erased;        // characters taken back with Backspace
+        int questions;
+    } cases[] = {
+        {"opened and left", "", 0, 0},
+        {"a surname typed", "Петров", 0, 1},
+        {"a surname typed and taken back", "П", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.confirmCount = 0;
+        TfUchCard dialog(context(), nullptr);
+        dialog.PrepareAdd();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.ui()->edSURNAME->setFocus();
+        typeText(dialog.ui()->edSURNAME, QString::fromUtf8(c.typed));
+        for (int i = 0; i < c.erased; ++i)
+            QTest::keyClick(dialog.ui()->edSURNAME, Qt::Key_Backspace);
+        QTest::keyClick(dialog.ui()->edSURNAME, Qt::Key_Escape);
+        EXPECT_EQ(answers.confirmCount, c.questions);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(dm->qUchCard->isEditing());
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM UCHCARD")), 0);
+}
+
 // With numbering off the number is typed: the box is editable and focused, and an empty number
 // goes to the server, which refuses it; the typed one is then saved.
 TEST_F(CardEditor, TypedNumberWhenNumberingIsOff) {

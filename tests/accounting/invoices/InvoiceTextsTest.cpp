@@ -3,6 +3,8 @@
 #include "accounting/UserQuestions.h"
 #include "accounting/invoices/AcceptanceAct.h"
 #include "app/helpers/NumberParsing.h"
+#include "platform/core/OwnFile.h"
+#include "support/OtherAccount.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,8 @@
 
 #include <optional>
 #include <stdexcept>
+
+#include <sys/mount.h>
 
 using namespace orv::accounting::invoices;
 
@@ -187,9 +191,10 @@ TEST(InvoiceTexts, AnActOfANumberWithSlashesIsSavedInItsFolder) {
         EXPECT_EQ(document.saved.size(), 2);
         EXPECT_EQ(document.saved.value(0), document.saved.value(1));
     }
-    EXPECT_EQ(QDir(docs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              (QStringList{QStringLiteral("AKT_12_34_56.doc"), QStringLiteral("AKT_a_.._.._x.doc"),
-                           QStringLiteral("AKT_a_b_c.doc"), QStringLiteral("AKT_a_b_c_89fed31d.doc")}));
+    EXPECT_EQ(
+        QDir(docs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        (QStringList{QStringLiteral("AKT_12_34_56.doc"), QStringLiteral("AKT_a_.._.._x.doc"),
+                     QStringLiteral("AKT_a_b_c_034d1822.doc"), QStringLiteral("AKT_a_b_c_89fed31d.doc")}));
     for (const char* number : numbers) {
         const QString file = ExistingActFile(QString(), docs, QString::fromUtf8(number));
         EXPECT_EQ(readAll(file), QByteArray(number)) << number;
@@ -198,10 +203,10 @@ TEST(InvoiceTexts, AnActOfANumberWithSlashesIsSavedInItsFolder) {
               (QStringList{QStringLiteral("BF_Act.dot"), QStringLiteral("DOCS")}));
 }
 
-// The plain name is kept where it is free or this number's; an act of an earlier build (which
-// records no number) is found by a reprint under the plain name and never written over by a
-// number that reads alike; a plain-named act of another number is neither.
-TEST(InvoiceTexts, AnActKeepsThePlainNameUnlessAnotherNumbersActHoldsIt) {
+// Acts that earlier builds saved (with the number recorded on the file, or none): a reprint
+// finds them under either name; an issue moves another number's act off the plain name to where
+// that number's acts go now, and takes the place of the number's own earlier issue.
+TEST(InvoiceTexts, ActsOfEarlierBuildsAreFoundAndMovedOffTheOwnersName) {
     QTemporaryDir probe;
     QFile(probe.filePath(QStringLiteral("f"))).open(QIODevice::WriteOnly);
     if (!RecordActFileNumber(probe.filePath(QStringLiteral("f")), QStringLiteral("1")))
@@ -215,26 +220,44 @@ TEST(InvoiceTexts, AnActKeepsThePlainNameUnlessAnotherNumbersActHoldsIt) {
         const char* number;
         bool reprint;
         QList<File> before;
-        const char* used; // the file opened and saved; null: none, the act is reported missing
+        const char* used;              // the file opened and saved; null: none, the act is reported missing
+        const char* gone = nullptr;    // a file of `before` that goes: an earlier issue
+        const char* movedTo = nullptr; // where the act under the plain name goes
     };
     const Case cases[] = {
         {"issued into an empty folder", "15/1", false, {}, "AKT_15_1.doc"},
         {"issued again", "15/1", false, {{"AKT_15_1.doc", "15/1"}}, "AKT_15_1.doc"},
-        {"issued over an earlier build's act",
+        {"issued over an earlier build's act", "15/1", false, {{"AKT_15_1.doc", nullptr}}, "AKT_15_1.doc"},
+        {"issued where an earlier build left another number's act",
          "15/1",
          false,
-         {{"AKT_15_1.doc", nullptr}},
-         "AKT_15_1_fc0b7690.doc"},
+         {{"AKT_15_1.doc", "15_1"}},
+         "AKT_15_1.doc",
+         nullptr,
+         "AKT_15_1_4c7be9d9.doc"},
+        {"issued where that number's act is",
+         "15/1",
+         false,
+         {{"AKT_15_1.doc", "15_1"}, {"AKT_15_1_4c7be9d9.doc", "15_1"}},
+         "AKT_15_1.doc"},
+        {"issued where an earlier build gave it the plain name",
+         "15_1",
+         false,
+         {{"AKT_15_1.doc", "15_1"}},
+         "AKT_15_1_4c7be9d9.doc",
+         "AKT_15_1.doc"},
         {"issued where another number's act is",
          "15_1",
          false,
          {{"AKT_15_1.doc", "15/1"}},
          "AKT_15_1_4c7be9d9.doc"},
-        {"issued where its digest-named act is",
+        {"issued where an earlier build gave it the digest name",
          "15/1",
          false,
-         {{"AKT_15_1.doc", "15/1"}, {"AKT_15_1_fc0b7690.doc", nullptr}},
-         "AKT_15_1_fc0b7690.doc"},
+         {{"AKT_15_1.doc", "15_1"}, {"AKT_15_1_fc0b7690.doc", nullptr}},
+         "AKT_15_1.doc",
+         "AKT_15_1_fc0b7690.doc",
+         "AKT_15_1_4c7be9d9.doc"},
         {"a number no other reads as", "145", false, {{"AKT_145.doc", nullptr}}, "AKT_145.doc"},
         {"reprint of an earlier build's act", "15/1", true, {{"AKT_15_1.doc", nullptr}}, "AKT_15_1.doc"},
         {"reprint of its own plain-named act", "15/1", true, {{"AKT_15_1.doc", "15/1"}}, "AKT_15_1.doc"},
@@ -282,10 +305,17 @@ TEST(InvoiceTexts, AnActKeepsThePlainNameUnlessAnotherNumbersActHoldsIt) {
         // Every other file is as it was, with the number it recorded; the act holds its number
         // (a reprint: the act it was made from, with the number that one recorded, or none).
         for (const File& f : c.before) {
-            const QString path = docs.filePath(QString::fromUtf8(f.name));
+            QString path = docs.filePath(QString::fromUtf8(f.name));
             const bool used = c.used && qstrcmp(f.name, c.used) == 0;
+            if (c.gone && qstrcmp(f.name, c.gone) == 0) {
+                EXPECT_FALSE(QFileInfo::exists(path)) << f.name;
+                continue;
+            }
+            // Another number's act, moved off the plain name.
+            if (c.movedTo && qstrcmp(f.name, "AKT_15_1.doc") == 0)
+                path = docs.filePath(QString::fromUtf8(c.movedTo));
             const std::optional<QString> recorded = ActFileNumber(path);
-            if (used && !c.reprint) {
+            if (used && !c.reprint && !c.movedTo) {
                 EXPECT_EQ(readAll(path), QByteArray(c.number));
                 EXPECT_EQ(recorded, act.number);
                 continue;
@@ -315,4 +345,143 @@ TEST(InvoiceTexts, HeadingOfTheBlanks) {
     EXPECT_EQ(InvoiceHeading(1), QStringLiteral("Счет №"));
     EXPECT_EQ(InvoiceHeading(-1), QStringLiteral("СЧЕТ-ФАКТУРА №"));
     EXPECT_EQ(InvoiceHeading(0), QStringLiteral("СЧЕТ-ФАКТУРА №"));
+}
+
+namespace {
+
+// A folder on a file system that keeps no user attributes (ramfs), for as long as it lives;
+// empty when the system does not let this process mount one.
+class NoRecordsFolder {
+public:
+    NoRecordsFolder() {
+        if (::mount("ramfs", QFile::encodeName(m_dir.path()).constData(), "ramfs", MS_NOSUID | MS_NODEV,
+                    "mode=0700") == 0)
+            m_mounted = true;
+    }
+    ~NoRecordsFolder() {
+        if (m_mounted) ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    QString path() const { return m_mounted ? m_dir.path() : QString(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+// One file per act, whether or not the file system records numbers on files: numbers that read
+// alike each keep their own act, issued again in its place, and a reprint opens each one's.
+TEST(InvoiceTexts, OneFilePerActOnEveryFileSystem) {
+    QTemporaryDir plainDir;
+    NoRecordsFolder noRecords;
+    QStringList folders{plainDir.path()};
+    if (!noRecords.path().isEmpty()) folders << noRecords.path();
+    const QString numbers[] = {QStringLiteral("15/1"), QStringLiteral("15\\1"), QStringLiteral("15_1"),
+                               QStringLiteral("145")};
+    for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString templ = QDir(folder).filePath(QStringLiteral("BF_Act.dot"));
+        QFile(templ).open(QIODevice::WriteOnly);
+        const QString acts = QDir(folder).filePath(QStringLiteral("Акты"));
+        if (folder == noRecords.path()) {
+            QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
+            ASSERT_TRUE(probe.open(QIODevice::WriteOnly));
+            ASSERT_FALSE(RecordActFileNumber(probe.fileName(), QStringLiteral("1")));
+        }
+        for (int issue = 1; issue <= 2; ++issue) {
+            for (const QString& number : numbers) {
+                TfmBFAct act;
+                act.actFolder = acts;
+                act.number = number;
+                NumberDocument document;
+                Answers answers;
+                MakeAcceptanceAct(act, document, answers, templ, QString());
+                EXPECT_TRUE(answers.said.isEmpty()) << answers.said.join(QLatin1Char('\n')).toStdString();
+            }
+        }
+        EXPECT_EQ(QDir(acts).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  (QStringList{QStringLiteral("AKT_145.doc"), QStringLiteral("AKT_15_1.doc"),
+                               QFileInfo(ActFileNamesOf(acts, QString(), numbers[1]).digest).fileName(),
+                               QStringLiteral("AKT_15_1_4c7be9d9.doc")}));
+        for (const QString& number : numbers) {
+            SCOPED_TRACE(number.toStdString());
+            EXPECT_EQ(readAll(ExistingActFile(acts, QString(), number)), number.toUtf8());
+            TfmBFAct act;
+            act.actFolder = acts;
+            act.number = number;
+            act.reprint = true;
+            NumberDocument document;
+            Answers answers;
+            MakeAcceptanceAct(act, document, answers, templ, QString());
+            EXPECT_EQ(document.content, number.toUtf8());
+            EXPECT_EQ(document.saved.size(), 1);
+        }
+    }
+}
+
+namespace {
+
+// A document saved as the office's saves reach the act folder: a new file of the user's in place
+// of what was there.
+struct OwnFileDocument : NumberDocument {
+    void saveAs(const QString& path) override {
+        QFile f;
+        QString error;
+        if (!orv::createOwnFile(f, path, &error, orv::FileUse::Document) ||
+            f.write(content) != content.size())
+            throw std::runtime_error(error.toStdString());
+        saved << QFileInfo(path).fileName();
+    }
+};
+
+} // namespace
+
+// Two clerks share the act folder of the settings: the second prints the first one's act again,
+// which opens it and saves it anew under its name as his own, and the act folder the first one's
+// program made is open to the office's group as his mask says.
+TEST(InvoiceTexts, AColleaguesActIsPrintedAgainInASharedFolder) {
+    if (!orv::test::canSwitchAccounts()) GTEST_SKIP() << "only the system's administrator switches accounts";
+    const uid_t first = 64121, second = 64122;
+    const gid_t office = 64120;
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString templ = dir.filePath(QStringLiteral("BF_Act.dot"));
+    QFile(templ).open(QIODevice::WriteOnly);
+    const QString shared = dir.filePath(QStringLiteral("BF"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, office), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02775), 0);
+    const QString acts = shared + QStringLiteral("/Акты");
+    const auto makeAct = [&](bool reprint, QByteArray* opened) {
+        return [&, reprint, opened] {
+            TfmBFAct act;
+            act.actFolder = acts;
+            act.number = QStringLiteral("15/1");
+            act.reprint = reprint;
+            OwnFileDocument document;
+            Answers answers;
+            MakeAcceptanceAct(act, document, answers, templ, QString());
+            if (opened) *opened = document.content;
+            return answers.said.join(QLatin1Char('\n')) +
+                   (document.saved.size() == 1 ? QString() : QStringLiteral("not saved"));
+        };
+    };
+    EXPECT_EQ(orv::test::runAs(first, office, 002, makeAct(false, nullptr)), QString());
+    const QString file = acts + QStringLiteral("/AKT_15_1.doc");
+    EXPECT_EQ(QFileInfo(acts).permissions() & QFileDevice::WriteGroup, QFileDevice::WriteGroup);
+    EXPECT_EQ(QFileInfo(file).ownerId(), first);
+
+    EXPECT_EQ(orv::test::runAs(second, office, 002,
+                               [&] {
+                                   QByteArray opened;
+                                   const QString said = makeAct(true, &opened)();
+                                   return opened == "15/1"
+                                              ? said
+                                              : QStringLiteral("the colleague's act was not opened");
+                               }),
+              QString());
+    EXPECT_EQ(QFileInfo(file).ownerId(), second);
+    EXPECT_EQ(readAll(file), QByteArray("15/1"));
+    EXPECT_EQ(QDir(acts).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("AKT_15_1.doc")});
 }

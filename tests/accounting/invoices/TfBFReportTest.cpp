@@ -159,8 +159,9 @@ TEST_F(TfBFReportTest, IssueStoresTheShownPagesAndMakesTheActFromTheTemplate) {
         EXPECT_EQ(UnpackReportCopy(ReadReportCopy(att(), key)), shown);
     }
     ASSERT_TRUE(errors->messages.isEmpty()) << errors->messages.join('\n').toStdString();
-    // One "/", "*" and "?" each replaced: the plain name, free in the folder.
-    EXPECT_EQ(file, QDir(docs).filePath(QStringLiteral("AKT_A_1_2_3.doc")));
+    // "*" and "?" replaced besides the "/": the plain name is another number's, so the digest name.
+    EXPECT_EQ(file, ActFileNamesOf(QString(), docs, QStringLiteral("A/1*2?3")).digest);
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("AKT_A_1_2_3_"))) << file.toStdString();
     EXPECT_TRUE(filled.contains(QStringLiteral("SumCyph=1 234,56").replace(' ', QChar(0x00A0))));
     EXPECT_TRUE(filled.contains(QStringLiteral("SumCyph0=1 234").replace(' ', QChar(0x00A0))));
     EXPECT_TRUE(filled.contains(QStringLiteral("SumKop=56")));

@@ -1,9 +1,11 @@
 #include "app/print/TfPrint.h"
 
 #include "app/print/ExportFolderQuestion.h"
+#include "app/print/GridDbfExport.h"
 #include "platform/dbf/DbfReader.h"
 #include "platform/report/ModelDataSource.h"
 #include "platform/report/ReportPreview.h"
+#include "support/OtherAccount.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -14,6 +16,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace orv;
 using namespace orv::print;
@@ -125,6 +129,49 @@ TEST(TfPrint, ExportWritesTheWholeDatasetAndReplacesAnEarlierFile) {
     t = DbfReader::read(path);
     ASSERT_EQ(t.rowCount(), 1);
     EXPECT_EQ(t.row(0).text("NAME_ORGAN"), "Организация № 3");
+}
+
+// Two clerks export into the export folder they share (a group folder): the second reads the
+// first one's table and his own export of the same report replaces it, readable by the office
+// as his mask says.
+TEST(TfPrint, AColleaguesExportIsReadAndReplacedInASharedFolder) {
+    if (!orv::test::canSwitchAccounts()) GTEST_SKIP() << "only the system's administrator switches accounts";
+    const uid_t first = 64111, second = 64112;
+    const gid_t office = 64110;
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString shared = dir.filePath("ExportDBF");
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, office), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02775), 0);
+    const QString path = QDir(shared).filePath("LineRepo.dbf");
+    const auto exportRows = [&](int rows) {
+        return [&, rows] {
+            try {
+                Grid g(rows);
+                report::ModelDataSource source(&g.model);
+                GridDbfExport::exportRows(source, GridDbfExport::structureFor(source), shared, "LineRepo",
+                                          nullptr);
+                return QString();
+            } catch (const std::exception& e) {
+                return QString::fromUtf8(e.what());
+            }
+        };
+    };
+    EXPECT_EQ(orv::test::runAs(first, office, 002, exportRows(3)), QString());
+    EXPECT_EQ(orv::test::runAs(second, office, 002,
+                               [&] {
+                                   if (DbfReader::read(path).rowCount() != 3)
+                                       return QStringLiteral("the colleague's export was not read");
+                                   return exportRows(2)();
+                               }),
+              QString());
+    const QFileInfo saved(path);
+    EXPECT_EQ(saved.ownerId(), second);
+    EXPECT_EQ(saved.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                  QFileDevice::WriteGroup | QFileDevice::ReadOther);
+    EXPECT_EQ(DbfReader::read(path).rowCount(), 2);
 }
 
 TEST(TfPrint, CardCodesExportKeepsTheTableStructureAlsoWhenEmpty) {

@@ -181,7 +181,7 @@ TEST_F(UlmexLoadTest, DeferredBalancesAreBroughtUpToDateBeforeTheCommit) {
     session.DeferBalances();
     brokerPays(session, 9001, "100");
     EXPECT_EQ(balance(session), dec("0"));
-    session.ApplyBalances({org});
+    session.ApplyBalances();
     EXPECT_EQ(balance(session), dec("-100"));
     session.CommitLoadTransaction();
     EXPECT_EQ(

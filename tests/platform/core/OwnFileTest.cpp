@@ -1,4 +1,5 @@
 #include "platform/core/OwnFile.h"
+#include "support/OtherAccount.h"
 
 #include <QDir>
 #include <QFile>
@@ -268,4 +269,134 @@ TEST_F(OwnFile, ACopyKeptOpenIsWrittenWhateverTakesItsName) {
     EXPECT_EQ(contentOf(moved), "new;rows");
     EXPECT_EQ(contentOf(at), "planted");
     EXPECT_EQ(modeOf(moved), 0600);
+}
+
+namespace {
+
+// Writes "content" as a document at `path` the way the program saves one.
+QString saveDocument(const QString& path, const QByteArray& content) {
+    QFile f;
+    QString error;
+    if (!orv::createOwnFile(f, path, &error, orv::FileUse::Document)) return S("refused: ") + error;
+    return f.write(content) == content.size() && f.flush() ? QString() : S("not written");
+}
+
+} // namespace
+
+// Two clerks of one office share the export or acts folder: the second opens the first one's
+// document and saves his own under its name, as the folder allows (a group folder, one open to
+// all); a sticky folder keeps the first one's file, and says so. Nothing is written through a
+// link either clerk planted, and the program's own files still refuse a colleague's file.
+TEST_F(OwnFile, AColleaguesDocumentIsOpenedAndReplacedWhereTheFolderAllows) {
+    if (!orv::test::canSwitchAccounts()) GTEST_SKIP() << "only the system's administrator switches accounts";
+    const uid_t first = 64101, second = 64102;
+    const gid_t office = 64100;
+    const struct {
+        const char* what;
+        mode_t folder;
+        bool replaced;
+    } cases[] = {
+        {"a group folder", 02775, true},
+        {"a folder open to all", 0777, true},
+        {"a sticky folder", 01777, false},
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shared = path("shared");
+        QDir(shared).removeRecursively();
+        ASSERT_TRUE(QDir().mkdir(shared));
+        ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, office), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), c.folder), 0);
+        const QString act = shared + S("/AKT_15_1.doc");
+        const QString link = shared + S("/Отчет.xls");
+        const QString victim = shared + S("/victim");
+
+        EXPECT_EQ(orv::test::runAs(first, office, 002,
+                                   [&] {
+                                       if (const QString e = saveDocument(act, "first"); !e.isEmpty())
+                                           return e;
+                                       if (const QString e = saveDocument(victim, "victim"); !e.isEmpty())
+                                           return e;
+                                       return QFile::link(victim, link) ? QString() : S("no link");
+                                   }),
+                  QString());
+        EXPECT_EQ(modeOf(act), 0664);
+
+        EXPECT_EQ(orv::test::runAs(second, office, 002,
+                                   [&] {
+                                       // Opened: the office reads the colleague's act to print it again.
+                                       if (contentOf(act) != "first")
+                                           return S("cannot read the colleague's act");
+                                       QFile own;
+                                       QString error;
+                                       if (orv::createOwnFile(own, act, &error))
+                                           return S("the program's own file took a colleague's name");
+                                       if (!error.contains(S("принадлежит другому пользователю")))
+                                           return S("own file: ") + error;
+                                       if (orv::copyToOwnFile(act, link, &error, orv::FileUse::Document))
+                                           return S("written through a link");
+                                       if (!error.contains(S("является ссылкой"))) return S("link: ") + error;
+                                       return saveDocument(act, "second");
+                                   })
+                      .isEmpty(),
+                  c.replaced);
+        EXPECT_EQ(contentOf(victim), "victim");
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(act).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.replaced ? second : first);
+        EXPECT_EQ(contentOf(act), c.replaced ? "second" : "first");
+        EXPECT_EQ(int(st.st_mode & 07777), 0664);
+        if (!c.replaced) {
+            const QString refusal =
+                orv::test::runAs(second, office, 002, [&] { return saveDocument(act, "second"); });
+            EXPECT_TRUE(refusal.contains(act + S(" принадлежит другому пользователю (64101), и папка не "
+                                                 "позволяет его заменить")))
+                << refusal.toStdString();
+        }
+    }
+}
+
+// A document has the rights the user's file-creation mask gives, as any office program's, but
+// stays his alone in a folder no one else may enter (his data folder); the program's own files
+// are his alone wherever they lie.
+TEST_F(OwnFile, ADocumentFollowsTheUsersMaskWhereOthersMayEnter) {
+    const struct {
+        mode_t folder;
+        mode_t mask;
+        orv::FileUse use;
+        int mode;
+    } cases[] = {
+        {0755, 022, orv::FileUse::Document, 0644}, {0775, 002, orv::FileUse::Document, 0664},
+        {0711, 077, orv::FileUse::Document, 0600}, {0700, 022, orv::FileUse::Document, 0600},
+        {0755, 022, orv::FileUse::Own, 0600},
+    };
+    const mode_t kept = orv::userFileMask();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.folder) + " " + std::to_string(c.mask));
+        QTemporaryDir folder;
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), c.folder), 0);
+        orv::setUserFileMask(c.mask);
+        const QString at = folder.filePath(S("Отчет.dbf"));
+        QFile f;
+        QString error;
+        ASSERT_TRUE(orv::createOwnFile(f, at, &error, c.use)) << error.toStdString();
+        f.close();
+        EXPECT_EQ(modeOf(at), c.mode);
+        const QString copy = folder.filePath(S("copy.dbf"));
+        ASSERT_TRUE(orv::copyToOwnFile(source, copy, &error, c.use)) << error.toStdString();
+        EXPECT_EQ(modeOf(copy), c.mode);
+        // What the office wrote itself gets them too.
+        ASSERT_EQ(::chmod(QFile::encodeName(copy).constData(), 0600), 0);
+        if (c.use == orv::FileUse::Document) orv::setDocumentRights(copy);
+        EXPECT_EQ(modeOf(copy), c.mode);
+    }
+    // A folder made for documents: the rights the mask gives, to each folder it makes.
+    orv::setUserFileMask(002);
+    const QString acts = path("BF/Акты");
+    ASSERT_TRUE(orv::makeDocumentFolder(acts));
+    EXPECT_EQ(modeOf(path("BF")), 0775);
+    EXPECT_EQ(modeOf(acts), 0775);
+    EXPECT_TRUE(orv::makeDocumentFolder(acts));
+    orv::setUserFileMask(kept);
 }

@@ -1,6 +1,8 @@
 // Documents the office saves into a folder other accounts may write to (a shared export or acts
 // folder): a link planted in place of the file is not followed, another account's file is not
-// written into, and a new file lands as the user's own.
+// written into but replaced by a new one, and a new file lands as the user's own with the rights
+// his file-creation mask gives.
+#include "platform/core/OwnFile.h"
 #include "platform/office/OfficeError.h"
 #include "platform/office/SharedOffice.h"
 #include "platform/office/TextDocument.h"
@@ -9,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -76,7 +80,9 @@ const Saver kSavers[] = {
 
 } // namespace
 
-TEST(SharedFolderSave, APlantedLinkOrAnotherAccountsFileIsRefusedANewFileIsTheUsers) {
+TEST(SharedFolderSave, APlantedLinkIsRefusedAnotherAccountsFileReplacedANewFileIsTheUsers) {
+    const mode_t kept = orv::userFileMask();
+    orv::setUserFileMask(022);
     QTemporaryDir home;
     QTemporaryDir shared;
     ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
@@ -105,23 +111,88 @@ TEST(SharedFolderSave, APlantedLinkOrAnotherAccountsFileIsRefusedANewFileIsTheUs
         s.save(target);
         EXPECT_TRUE(isOleFile(target));
         EXPECT_FALSE(QFileInfo(target).isSymLink());
-        EXPECT_EQ(modeOf(target), 0600);
+        EXPECT_EQ(modeOf(target), 0644);
         EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
             << "no copy left beside it";
         ASSERT_TRUE(QFile::remove(target));
 
         if (::geteuid() == 0) {
-            // Another account's file open to all (root may give one away).
+            // Another account's file open to all (root may give one away), with a second name
+            // elsewhere that shows whether it was written into.
+            const QString second = home.filePath(S("theirs"));
             {
-                QFile theirs(target);
-                ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+                QFile theirs(second);
+                ASSERT_TRUE(theirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 theirs.write("theirs");
             }
-            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
-            ASSERT_EQ(::chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
-            EXPECT_THROW(s.save(target), OfficeError);
-            EXPECT_EQ(contentOf(target), "theirs");
+            ASSERT_EQ(::chmod(QFile::encodeName(second).constData(), 0666), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(second).constData(), 65534, 65534), 0);
+            ASSERT_EQ(::link(QFile::encodeName(second).constData(), QFile::encodeName(target).constData()),
+                      0);
+            s.save(target);
+            EXPECT_TRUE(isOleFile(target));
+            EXPECT_EQ(QFileInfo(target).ownerId(), ::geteuid());
+            EXPECT_EQ(modeOf(target), 0644);
+            EXPECT_EQ(contentOf(second), "theirs");
             ASSERT_TRUE(QFile::remove(target));
+            ASSERT_TRUE(QFile::remove(second));
         }
     }
+    orv::setUserFileMask(kept);
+}
+
+// A lock file an office of the program left beside a document (a save that failed, an office
+// that ended) would fail every later save at that name: it is cleared. A lock of another
+// office, the user's own, is left as it is.
+TEST(SharedFolderSave, ALockTheProgramsOfficeLeftIsClearedAnotherOfficesIsLeft) {
+    // The profile folders of an office of the program that ended and of one another program runs
+    // (a process that names its folder as an office does).
+    QTemporaryDir ended(QDir::tempPath() + S("/orv-office-XXXXXX"));
+    QTemporaryDir running(QDir::tempPath() + S("/orv-office-XXXXXX"));
+    QProcess other;
+    other.start(S("sh"), {S("-c"), S("sleep 60"),
+                          S("-env:UserInstallation=") + QUrl::fromLocalFile(running.path()).toString()});
+    ASSERT_TRUE(other.waitForStarted());
+    const struct {
+        const char* what;
+        QString profile; // the office's profile folder the lock names
+        bool cleared;
+    } cases[] = {
+        {"an office of the program that is gone with its folder", QDir::tempPath() + S("/orv-office-Gone01"),
+         true},
+        {"an office of the program that ended", ended.path(), true},
+        {"this program's office, without the document open", sharedOffice()->profileFolder(), true},
+        {"an office another program runs", running.path(), false},
+        {"the user's own office", QDir::homePath() + S("/.config/libreoffice/4"), false},
+    };
+    for (const Saver& s : kSavers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(s.what) + ", " + c.what);
+            QTemporaryDir own;
+            const QString target = own.filePath(S(s.name));
+            const QString lock = own.filePath(S(".~lock.") + S(s.name) + S("#"));
+            const QByteArray text =
+                ",clerk,workstation,15.12.2026 10:00," + QUrl::fromLocalFile(c.profile).toEncoded() + ";";
+            {
+                QFile f(lock);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(text);
+            }
+            bool saved = true;
+            try {
+                s.save(target);
+            } catch (const OfficeError&) {
+                saved = false;
+            }
+            if (c.cleared) {
+                EXPECT_TRUE(saved);
+                EXPECT_TRUE(isOleFile(target));
+                EXPECT_FALSE(QFileInfo::exists(lock));
+            } else {
+                EXPECT_EQ(contentOf(lock), text);
+            }
+        }
+    }
+    other.kill();
+    other.waitForFinished();
 }

@@ -67,3 +67,18 @@ TEST(SecretVault, NoStoreAtAllIsTheSameAsOneThatDoesNotAnswer) {
     EXPECT_EQ(vault.read(QStringLiteral("ORV.alias\\Password")), std::optional<QString>(QStringLiteral("x")));
     EXPECT_EQ(notices.shown.size(), 1);
 }
+
+// What stays in a file for want of a store is said once per file, after the one notice that no
+// store answers: in the same box when that was not shown yet.
+TEST(SecretVault, WhatStaysInAFileIsSaidOnceEach) {
+    Notices notices;
+    SecretVault vault(nullptr, notices.sink());
+    const QString settings = QStringLiteral("Passwords stay in ORV.ini");
+    const QString alias = QStringLiteral("The password stays in ORV.alias");
+    vault.noticeLeftInFile(settings);
+    vault.noticeLeftInFile(alias);
+    vault.noticeLeftInFile(alias); // a connection made again
+    vault.noticeOnce(SecretVault::unavailableNotice());
+    EXPECT_EQ(notices.shown,
+              QStringList({SecretVault::unavailableNotice() + QLatin1Char('\n') + settings, alias}));
+}

@@ -236,12 +236,13 @@ void TestDatabase::refuseBalanceOf(int id, const QString& name, const QString& i
               "CREATE TRIGGER TEST_VB_SUMS_FAIL FOR VB_SUMS ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
               "IF (NEW.ID_ORGANIZ = %1) THEN EXCEPTION TEST_VB_REFUSED; END")
               .arg(id),
-          // A load group names the organisations it touched as it brings their balances up to date.
+          // A transaction that wrote a declaration of the organisation, paid or not, fails as it
+          // commits.
           QStringLiteral(
-              "CREATE TRIGGER TEST_VB_GROUP_FAILS FOR VB_GROUP ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
-              "IF (NEW.ID_ORGANIZ = %1 AND NEW.R_SUM IS NULL AND NEW.V_SUM IS NULL AND NEW.FULL_RECALC IS "
-              "NULL) "
-              "THEN EXCEPTION TEST_VB_REFUSED; END")
+              "CREATE TRIGGER TEST_VB_COMMIT_FAILS ACTIVE ON TRANSACTION COMMIT POSITION 0 AS BEGIN "
+              "IF (EXISTS (SELECT 1 FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
+              "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG WHERE D.ID_ORGANIZ = %1 "
+              "AND G.RDB$RECORD_VERSION = CURRENT_TRANSACTION)) THEN EXCEPTION TEST_VB_REFUSED; END")
               .arg(id)}) {
         orv::fb::Transaction tx = m_attachment.begin();
         m_attachment.executeImmediate(tx, ddl);

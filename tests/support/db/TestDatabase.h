@@ -47,9 +47,9 @@ public:
     QString path() const { return m_path; }
     // A folder of this database's own where a test may write files.
     QString folder() const { return m_folder; }
-    // Adds the organisation `id` whose balance cannot be stored: a load's group that touches it
-    // fails when the balances it touched are brought up to date before its commit ("balance
-    // refused").
+    // Adds the organisation `id` whose balance cannot be stored: a load's group that changes it
+    // fails as its balances are brought up to date, and one that wrote a declaration of it fails
+    // as it commits ("balance refused").
     void refuseBalanceOf(int id, const QString& name, const QString& inn);
 
     // The project's source folder: $ORV_SOURCE_DIR, else the folder the build was configured from.
