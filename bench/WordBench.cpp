@@ -13,6 +13,7 @@
 #include "reports/documents/MSwOpenOffice.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <stdexcept>
@@ -102,7 +103,11 @@ void wordExport(const Context& ctx) {
                 layer.SetBookmark(QStringLiteral("DateEnd"), QStringLiteral("31.12.2024"));
                 layer.FillTable(2, lines);
             });
-            const int rows = layer.WordDoc.table(2).rowCount();
+            // A headless office, as here, cannot show the document: its lines are in parts of the
+            // table, tables 2, 3, ... (the template has none after the pattern).
+            int rows = 0;
+            for (int t = 2; t <= layer.WordDoc.tableCount(); ++t)
+                rows += layer.WordDoc.table(t).rowCount();
             if (rows != size + 2) throw std::runtime_error("the table does not hold every line");
             layer.WordDoc.close();
             layer.Release();
@@ -114,10 +119,47 @@ void wordExport(const Context& ctx) {
     }
 }
 
+// The save of the filled report where the office cannot show it (a headless office, as here):
+// the document saved as a Word 97 file, as the export saves it in the documents folder, against
+// the same lines written to a text file.
+void wordSave(const Context& ctx) {
+    auto office = office::OfficeInstance::acquire(office::OfficeInstance::Mode::Hidden);
+    const QString templateFile = makeTemplate(office, ctx.workFolder);
+    const QString textFile = ctx.workFolder + QStringLiteral("/TamPredst-bench.txt");
+    const QString docFile = ctx.workFolder + QStringLiteral("/TamPredst-bench.doc");
+    for (const int size : {quickRun() ? 250 : 1000, quickRun() ? 1000 : 12000}) {
+        const QStringList lines = reportLines(size);
+        for (int rep = 0; rep <= ctx.repeat; ++rep) {
+            const Timing baseline = timed([&] {
+                QFile f(textFile);
+                if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    throw std::runtime_error("the text file cannot be written");
+                for (const QString& line : lines) {
+                    f.write(line.toUtf8());
+                    f.write("\r\n");
+                }
+            });
+            documents::TMSwOpenOffice layer;
+            layer.UseWord = true;
+            layer.NewDocument(templateFile, true);
+            layer.FillTable(2, lines);
+            const Timing program = timed([&] { layer.SaveAs(docFile); });
+            layer.Discard();
+            if (QFileInfo(docFile).size() <= 0) throw std::runtime_error("the document was not saved");
+            QFile::remove(docFile);
+            QFile::remove(textFile);
+            if (rep == 0) continue;
+            printBenchLine(QStringLiteral("word_save_12k"), size, program.ms, baseline.ms, program.peakMib);
+            std::fflush(stdout);
+        }
+    }
+}
+
 } // namespace
 
 void addWordBenchmarks(std::vector<Benchmark>& out) {
     out.push_back({QStringLiteral("word-export-12k"), QString(), [](const Context& c) { wordExport(c); }});
+    out.push_back({QStringLiteral("word-save-12k"), QString(), [](const Context& c) { wordSave(c); }});
 }
 
 } // namespace orv::bench

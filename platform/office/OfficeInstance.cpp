@@ -294,7 +294,7 @@ std::shared_ptr<OfficeInstance> OfficeInstance::start(bool headless) {
 OfficeInstance::~OfficeInstance() {
     Impl& d = *m_impl;
     if (d.leftForUser && !d.headless) return; // the user's now: it stays, with its profile
-    const bool connected = d.desktop.is();
+    const bool connected = d.desktop.is() && !d.ended;
     if (connected) {
         try {
             d.desktop->terminate();
@@ -313,7 +313,7 @@ OfficeInstance::~OfficeInstance() {
 }
 
 bool OfficeInstance::isConnected() const {
-    if (!m_impl->serviceManager.is()) return false;
+    if (m_impl->ended || !m_impl->serviceManager.is()) return false;
     try {
         Reference<css::uno::XInterface> desktop = m_impl->serviceManager->createInstanceWithContext(
             toOU(QStringLiteral("com.sun.star.frame.Desktop")), m_impl->context);
@@ -371,6 +371,13 @@ void OfficeInstance::leaveOpenForUser() {
     m_impl->leftForUser = true;
     // The user's office outlives this process, whichever way it ends.
     OfficeProcesses::remove(m_impl->pid);
+}
+
+void OfficeInstance::endNow() {
+    if (!m_impl->headless || m_impl->pid <= 0 || m_impl->ended) return;
+    m_impl->ended = true;
+    // The process group: soffice and the office process it started. The destructor reaps it.
+    ::kill(-pid_t(m_impl->pid), SIGKILL);
 }
 
 bool OfficeInstance::isLeftForUser() const {

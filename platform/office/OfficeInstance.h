@@ -46,6 +46,12 @@ public:
     // Ignored for a headless instance, which nobody could close.
     void leaveOpenForUser();
     bool isLeftForUser() const;
+    // Ends a headless office at once, whatever it is doing: a request it is busy with fails, and
+    // the documents in it are gone. A request that may not end otherwise is stopped this way
+    // (the office cannot be interrupted in the middle of one). An office that can show windows
+    // is never ended so: they may be the user's. The instance answers no more; acquire()
+    // starts a new one.
+    void endNow();
     // The launcher process of the instance and its private profile folder.
     long processId() const;
     QString profileFolder() const;

@@ -51,7 +51,7 @@ void OfficeWait::checkpoint() {
     if (w->ask()) throw OfficeCancelled();
 }
 
-void OfficeWait::runAside(const std::function<void()>& work) {
+void OfficeWait::runAside(const std::function<void()>& work, const std::function<void()>& abandon) {
     OfficeWait* w = t_wait;
     if (!w || w->m_stopped || std::uncaught_exceptions() > 0) {
         work();
@@ -77,12 +77,16 @@ void OfficeWait::runAside(const std::function<void()>& work) {
             std::unique_lock lock(mutex);
             if (doneSignal.wait_for(lock, std::chrono::milliseconds(kAskEvery), [&] { return done; })) break;
         }
-        if (!stop)
+        if (!stop) {
             stop = w->ask();
-        else
+            if (stop && abandon) abandon();
+        } else {
             w->m_poll(); // the windows keep painting until the office is done
+        }
     }
     aside.join();
+    // An abandoned request fails as its office goes: that is the stop, not an error.
+    if (stop && abandon) throw OfficeCancelled();
     if (error) std::rethrow_exception(error);
     if (stop) throw OfficeCancelled();
 }

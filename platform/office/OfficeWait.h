@@ -32,9 +32,11 @@ public:
     // For the office layer, on the thread that set the wait up (elsewhere they do nothing but
     // run `work`). checkpoint asks the wait at most every few hundredths of a second and throws
     // OfficeCancelled on "stop"; runAside runs `work` on a thread of its own while asking the
-    // wait, and throws OfficeCancelled after it when "stop" came meanwhile.
+    // wait, and throws OfficeCancelled after it when "stop" came meanwhile. A request that may
+    // never end passes `abandon`: on "stop" it is called at once to make `work` end (it ends
+    // the office), and OfficeCancelled follows as soon as `work` has, whatever it ended with.
     static void checkpoint();
-    static void runAside(const std::function<void()>& work);
+    static void runAside(const std::function<void()>& work, const std::function<void()>& abandon = {});
 
 private:
     bool ask();

@@ -259,6 +259,13 @@ void TextDocument::saveAs(const QString& path, const QString& filter) {
     storeComponent(d().doc, QFileInfo(path).absoluteFilePath(), filter);
 }
 
+void TextDocument::saveAsStoppable(const QString& path, const QString& filter) {
+    const std::shared_ptr<OfficeInstance> office = d().office;
+    storeComponent(d().doc, QFileInfo(path).absoluteFilePath(), filter, [office] {
+        if (office) office->endNow();
+    });
+}
+
 void TextDocument::holdLayout() {
     unoCall(QStringLiteral("Не удалось приостановить разметку документа"), [&] {
         Reference<css::frame::XModel>(d().doc, UNO_QUERY_THROW)->lockControllers();

@@ -80,6 +80,11 @@ public:
     // Saves under path with the office's filter name ("MS Word 97" for .doc, "MS Word 97 Vorlage"
     // for .dot, "writer8" for .odt); an existing file is replaced.
     void saveAs(const QString& path, const QString& filter = QStringLiteral("MS Word 97"));
+    // As saveAs, for a document saved because its office cannot show it: when the command's
+    // OfficeWait stops the save, a headless office is ended at once (the document goes with it)
+    // and OfficeCancelled follows; nothing is written at `path` then. The office writes into a
+    // private folder first, so no unfinished file of it is left beside `path`.
+    void saveAsStoppable(const QString& path, const QString& filter = QStringLiteral("MS Word 97"));
     // Shows or hides the document's window; a headless office has none, and the call does
     // nothing there. Shown, the office is the user's and stays after the program lets go.
     void setVisible(bool visible);

@@ -119,7 +119,8 @@ Reference<css::lang::XComponent> loadComponent(const OfficeInstance& office, con
     });
 }
 
-void storeComponent(const Reference<css::lang::XComponent>& doc, const QString& path, const QString& filter) {
+void storeComponent(const Reference<css::lang::XComponent>& doc, const QString& path, const QString& filter,
+                    const std::function<void()>& abandon) {
     // The office follows a link planted where the file goes and writes into another account's
     // file. Neither is taken; in a folder others may write to (a shared export or acts folder) a
     // link could be planted while the office writes, so it writes into a private folder of the
@@ -128,7 +129,10 @@ void storeComponent(const Reference<css::lang::XComponent>& doc, const QString& 
     const orv::FileUse use = orv::FileUse::Document;
     if (const QString refusal = orv::ownFileRefusal(path, use); !refusal.isEmpty())
         throw OfficeError(refusal);
-    const bool shared = !orv::folderClosedToOthers(QFileInfo(path).absolutePath()) || orv::othersFileAt(path);
+    // A save that may be abandoned goes there too: the office, ended in the middle of it, leaves
+    // its unfinished files in that folder only.
+    const bool shared =
+        !orv::folderClosedToOthers(QFileInfo(path).absolutePath()) || orv::othersFileAt(path) || abandon;
     // A lock an office of the program's left beside the file would fail this save and every one
     // after it.
     if (!shared) clearStaleOfficeLock(path);
@@ -152,7 +156,7 @@ void storeComponent(const Reference<css::lang::XComponent>& doc, const QString& 
         }
         // The document keeps no name in a private folder that goes away; saved as far as the
         // user is concerned, so closing it asks nothing.
-        OfficeWait::runAside([&] { storable->storeToURL(toOU(fileUrl(target)), properties); });
+        OfficeWait::runAside([&] { storable->storeToURL(toOU(fileUrl(target)), properties); }, abandon);
         Reference<css::util::XModifiable> modifiable(doc, UNO_QUERY);
         if (modifiable.is()) modifiable->setModified(false);
     });

@@ -37,6 +37,7 @@ struct OfficeInstance::Impl {
     QString pipeName;
     bool headless = true;
     bool leftForUser = false;
+    bool ended = false; // ended by endNow()
     Reference<css::uno::XComponentContext> context;
     Reference<css::lang::XMultiComponentFactory> serviceManager;
     Reference<css::frame::XDesktop2> desktop;
@@ -59,7 +60,10 @@ QString fileUrl(const QString& path);
 // Loads a document into the instance; OfficeError when the office refuses or gives nothing.
 Reference<css::lang::XComponent> loadComponent(const OfficeInstance& office, const QString& url,
                                                const PropertyArgs& args);
-void storeComponent(const Reference<css::lang::XComponent>& doc, const QString& path, const QString& filter);
+// `abandon`, when given, is called if the command's OfficeWait stops the save (see
+// OfficeWait::runAside); the file at `path` is then left as it was.
+void storeComponent(const Reference<css::lang::XComponent>& doc, const QString& path, const QString& filter,
+                    const std::function<void()>& abandon = {});
 void closeComponent(const Reference<css::lang::XComponent>& doc);
 void setComponentVisible(const Reference<css::lang::XComponent>& doc, bool visible);
 

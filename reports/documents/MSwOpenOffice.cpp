@@ -94,7 +94,7 @@ bool TMSwOpenOffice::CanShowWindows() const {
 void TMSwOpenOffice::SaveAs(const QString& Path) {
     TextDocument doc = CurrentDocument();
     if (doc.isNull()) throw OfficeError(QStringLiteral("Документ не открыт"));
-    doc.saveAs(Path, QStringLiteral("MS Word 97"));
+    doc.saveAsStoppable(Path, QStringLiteral("MS Word 97"));
 }
 
 void TMSwOpenOffice::Release() {
@@ -298,13 +298,35 @@ void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
     // and the office, writing a cell, looks through every box sharing the cell's format. Rows
     // copied from the last written row share its formats only within their block, so the cost
     // grows with the lines rather than with their square.
+    //
+    // A document the office cannot show is only saved, and the office lays out and saves a table
+    // at a cost that grows with the square of its rows (12 000 rows: most of an hour). Its lines
+    // go into parts of at most SavedTableRows rows instead: tables after the first, shaped like
+    // it without its header rows, each right after the one before with nothing between them,
+    // which a Word file holds as one table.
     const int first = L - 1; // the first data row
     const int block = qMax(FillBlockRows, 1);
+    const int partRows = CanShowWindows() ? 0 : qMax(SavedTableRows, 1);
+    TextTable part = fresh; // the table the lines go into
+    int partFirst = first;  // its first data row
+    int inPart = 0;         // lines written into it
+    QList<TextTable> parts{fresh};
     int filled = 0;
     while (filled < N) {
-        const int count = qMin(block, N - filled);
-        const int have = qMax(filled, 1); // data rows in the table
-        if (filled + count > have) fresh.insertRows(first + have, filled + count - have);
+        if (partRows > 0 && inPart == partRows) {
+            // The last part as the document's tables give it (the pattern is still table P).
+            part = WordDoc.insertTableAfter(wordTable(P + int(parts.size())), 1, C);
+            part.setRowsSplitAllowed(false);
+            part.copyTableBorders(pattern);
+            part.copyTableWidth(fresh);
+            parts << part;
+            partFirst = 0;
+            inPart = 0;
+        }
+        int count = qMin(block, N - filled);
+        if (partRows > 0) count = qMin(count, partRows - inPart);
+        const int have = qMax(inPart, 1); // data rows in the part
+        if (inPart + count > have) part.insertRows(partFirst + have, inPart + count - have);
         QList<QStringList> cells;
         cells.reserve(count);
         for (int i = filled; i < filled + count; ++i) {
@@ -314,8 +336,9 @@ void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
                 fields << GetDelimitedField(Lines.at(i), j);
             cells << fields;
         }
-        fresh.setTexts(first + filled, 0, cells);
+        part.setTexts(partFirst + inPart, 0, cells);
         filled += count;
+        inPart += count;
         progress(count);
         if (filled < N && StopFilling) {
             StopFilling = false;
@@ -326,19 +349,23 @@ void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
     // Paragraph alignment of each column's data rows as in the model row.
     for (int i = 0; i < C; ++i) {
         const TextTable::Alignment a = pattern.cellAlignment(L - 1, i);
-        if (fresh.cellAlignment(first, i) != a) fresh.setColumnAlignment(i, a, first);
+        for (int k = 0; k < parts.size(); ++k) {
+            const int row = k == 0 ? first : 0;
+            if (parts[k].cellAlignment(row, i) != a) parts[k].setColumnAlignment(i, a, row);
+        }
     }
     progress(Step);
     progress(Step);
     progress(Step);
 
     // Trailing rows whose first cell is empty go; the first data row always stays.
-    while (fresh.rowCount() > L) {
-        QString text = fresh.cellText(fresh.rowCount() - 1, 0);
+    const int keep = parts.size() == 1 ? L : 1;
+    while (part.rowCount() > keep) {
+        QString text = part.cellText(part.rowCount() - 1, 0);
         text.remove(QChar(13));
         text.remove(QChar(7));
         if (!text.isEmpty()) break;
-        fresh.removeRows(fresh.rowCount() - 1, 1);
+        part.removeRows(part.rowCount() - 1, 1);
     }
 
     DeleteTable(P);

@@ -10,7 +10,9 @@
 // time, gives it the pattern's borders, paddings, alignment, header rows (repeated on every page)
 // and column widths, keeps its rows whole, and then deletes the pattern; it reports its progress
 // in C + 8 steps and after each block of lines, and can be cancelled while column widths are
-// taken over and between blocks of lines (the table is then finished with the lines so far). The layer never
+// taken over and between blocks of lines (the table is then finished with the lines so far). For a document
+// its office cannot show (it is only saved) the lines go into parts of at most SavedTableRows rows, tables
+// that follow one another with nothing between them and that a Word file holds as one table. The layer never
 // saves, prints or closes the filled document: it is left open for the user. Only a document whose export the
 // user stopped before it was filled is closed (Discard), unsaved and never shown.
 
@@ -58,7 +60,9 @@ public:
     void SetVisible(bool Visible);
     // Whether the office of the document can show it (false without a document).
     bool CanShowWindows() const;
-    // Saves the document as a Word 97 file; an existing file is replaced.
+    // Saves the document as a Word 97 file; an existing file is replaced. For a document whose
+    // office cannot show it: a stop of the command's OfficeWait ends the save at once, with the
+    // office and the document (OfficeCancelled); nothing is written at Path then.
     void SaveAs(const QString& Path);
     // Lets go of the document (it stays open in the office); a second call does nothing.
     void Release();
@@ -92,6 +96,10 @@ public:
     bool StopFilling = false;
     // Word mode writes the lines into its table this many rows at a time.
     int FillBlockRows = 500;
+    // Word mode, a document the office cannot show (it is only saved): the lines go into tables
+    // of at most this many rows that follow one another with nothing between them (a Word file
+    // holds them as one table); the office's save of a table costs the square of its rows.
+    int SavedTableRows = 500;
 
     // Word mode
     std::shared_ptr<office::OfficeInstance> WordApp;

@@ -51,7 +51,8 @@ void openDocument(Rep2636Document& doc, const QString& templatePath, const Docum
 }
 
 QString fillDocument(Rep2636Document& doc, const QStringList& lines,
-                     const std::function<void(int)>& progressStep) {
+                     const std::function<void(int)>& progressStep,
+                     const std::function<void(const QString&)>& saving) {
     doc.FillTable(2, lines, progressStep);
     if (doc.CanShow()) {
         doc.SetVisible(true);
@@ -59,6 +60,7 @@ QString fillDocument(Rep2636Document& doc, const QStringList& lines,
         return {};
     }
     const QString path = orv::office::unseenSavePath(kUnseenReportName, QStringLiteral(".doc"));
+    if (saving) saving(path);
     doc.SaveAs(path);
     doc.Discard();
     return path;

@@ -31,7 +31,8 @@ public:
     virtual void SetVisible(bool visible) = 0;
     // Whether the office can show the document (an office without windows cannot).
     virtual bool CanShow() = 0;
-    // Saves the document as a Word 97 file; an existing file is replaced.
+    // Saves the document as a Word 97 file; an existing file is replaced. A stop of the
+    // command's OfficeWait ends the save (OfficeCancelled) and nothing is written at `path`.
     virtual void SaveAs(const QString& path) = 0;
     // Lets go of the document, which stays open for the user.
     virtual void Release() = 0;
@@ -75,8 +76,10 @@ void openDocument(Rep2636Document& doc, const QString& templatePath, const Docum
 // Fills table 2 from the lines, shows the document and lets go of it (it stays open for the
 // user); the result is empty. An office that cannot show the document has it saved in the user's
 // documents folder as "Отчет таможенного представителя.doc" (or the next free name) and closed:
-// the result is that file's path. The document object is the caller's.
+// the result is that file's path; `saving` is told that path as the save starts. The document
+// object is the caller's.
 QString fillDocument(Rep2636Document& doc, const QStringList& lines,
-                     const std::function<void(int)>& progressStep);
+                     const std::function<void(int)>& progressStep,
+                     const std::function<void(const QString&)>& saving = {});
 
 } // namespace orv::order2636

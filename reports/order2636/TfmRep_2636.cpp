@@ -378,6 +378,7 @@ void TfmRep_2636::bbUnloadWordClick() {
                        QStringLiteral("Выгрузка невозможна."));
 
     bool stopped = false;
+    bool savingStopped = false;
     QString saved;
     {
         startOperation(QStringLiteral("Производится выгрузка в Word, пожалуйста, подождите..."),
@@ -398,13 +399,15 @@ void TfmRep_2636::bbUnloadWordClick() {
         doc = m_documents(mode);
         m_runningDocument = doc.get();
         // While the office starts, loads the template and takes the bookmarks, the window paints
-        // and "Прервать" stops the export. From the fill on it only ends the fill (the layer's
-        // own request) and the document is shown with the lines so far.
-        bool filling = false;
+        // and "Прервать" stops the export. During the fill it only ends the fill (the layer's
+        // own request) and the document is shown with the lines so far. A document the office
+        // cannot show is saved then, and "Прервать" (shown again when the fill took it) ends the
+        // save: nothing is saved.
+        enum class Phase { Opening, Filling, Saving } phase = Phase::Opening;
         try {
-            orv::office::OfficeWait wait([this, &filling] {
+            orv::office::OfficeWait wait([this, &phase] {
                 QCoreApplication::processEvents();
-                return BreakRequested && !filling;
+                return BreakRequested && phase != Phase::Filling;
             });
             openDocument(*doc, path,
                          DocumentHeader{ui->mBrokerName->toPlainText(), ui->eBrokerLicNum->text(),
@@ -413,17 +416,29 @@ void TfmRep_2636::bbUnloadWordClick() {
             QCoreApplication::processEvents();
             if (BreakRequested) throw orv::office::OfficeCancelled();
             const QStringList lines = documentLines(*m_table, [this] { return afterRow(); });
-            filling = true;
+            phase = Phase::Filling;
             // Word mode reports each line as its block is written and as many units again while
             // it shapes the table; Writer mode one unit per line.
             ui->pbTamPredst->setRange(0, int(lines.size()) * (mode == DocumentMode::Word ? 2 : 1));
             ui->pbTamPredst->setValue(0);
-            saved = fillDocument(*doc, lines, [this](int units) { WMProgressStep(units); });
+            saved = fillDocument(
+                *doc, lines, [this](int units) { WMProgressStep(units); },
+                [this, &phase](const QString& file) {
+                    phase = Phase::Saving;
+                    BreakRequested = false; // a break the fill took ended the fill only
+                    ui->stMain->showMessage(
+                        QStringLiteral(
+                            "Производится сохранение документа в файл %1, пожалуйста, подождите...")
+                            .arg(QDir::toNativeSeparators(file)));
+                    ui->bbBreak->show();
+                });
         } catch (const orv::office::OfficeCancelled&) {
             stopped = true;
+            savingStopped = phase == Phase::Saving;
         }
         if (stopped) {
-            // The hidden, unfinished document is closed unsaved; nothing is left for the user.
+            // The hidden, unfinished document is closed unsaved (a stopped save took it with its
+            // office); nothing is left for the user.
             try {
                 doc->Discard();
             } catch (const orv::office::OfficeError&) {
@@ -431,7 +446,10 @@ void TfmRep_2636::bbUnloadWordClick() {
             }
         }
     }
-    if (stopped) warning(stoppedText());
+    if (savingStopped)
+        warning(stoppedText() + QStringLiteral("\r\nСохранение прервано: документ не сохранён."));
+    else if (stopped)
+        warning(stoppedText());
     if (!saved.isEmpty()) information(orv::office::savedUnseenMessage(saved));
 }
 

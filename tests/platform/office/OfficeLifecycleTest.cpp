@@ -101,6 +101,31 @@ TEST(OfficeLifecycle, AStartStoppedByTheCommandEndsTheStartedOffice) {
     EXPECT_EQ(work, 2);
 }
 
+// A document saved because its office cannot show it may take the office longer than anyone
+// waits: a stop while the office writes ends the save at once, with the hidden office and the
+// document, and leaves nothing in the folder, neither the file nor the office's unfinished ones.
+TEST(OfficeLifecycle, AStoppedSaveEndsTheHiddenOfficeAndWritesNothing) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Отчет.doc"));
+    const QStringList before = childProcesses();
+    {
+        auto office = OfficeInstance::acquire();
+        TextDocument doc = TextDocument::create(office);
+        doc.appendTable(1000, 17); // the office lays it out and converts it for seconds
+        int asked = 0;
+        // The first question comes before the save starts, the next while the office writes.
+        OfficeWait wait([&asked] { return ++asked == 2; });
+        EXPECT_THROW(doc.saveAsStoppable(path), OfficeCancelled);
+        EXPECT_EQ(asked, 2);
+        EXPECT_FALSE(office->isConnected()) << "the office is ended";
+        EXPECT_NE(OfficeInstance::acquire(OfficeInstance::Mode::Hidden), office)
+            << "the next command starts anew";
+    }
+    EXPECT_TRUE(
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(childProcesses(), before) << "the ended office is reaped";
+}
+
 // The office program named by the environment is taken only by an absolute path: a relative one
 // would run whatever the current folder holds under that name.
 TEST(OfficeLifecycle, OnlyAnAbsoluteOfficeProgramIsTakenFromTheEnvironment) {

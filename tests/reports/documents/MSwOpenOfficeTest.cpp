@@ -312,41 +312,52 @@ TEST_F(DocumentLayerTest, WordModeTakesOverWidthsPaddingAndAlignment) {
         t.saveAs(templ, QStringLiteral("MS Word 97 Vorlage"));
         t.close();
     }
-    layer.UseWord = true;
-    layer.NewDocument(templ, true);
-    const QList<double> patternWidths = layer.WordDoc.table(2).columnWidths();
-    layer.FillTable(2, lines(5));
-    const QList<double> filledWidths = layer.WordDoc.table(2).columnWidths();
-    const QString saved = dir.filePath(QStringLiteral("filled.doc"));
-    layer.WordDoc.saveAs(saved);
+    // The office here cannot show the document: its lines go into tables of at most
+    // SavedTableRows rows, which the saved file holds as one table all the same.
+    for (const int partRows : {500, 2}) {
+        SCOPED_TRACE(partRows);
+        TMSwOpenOffice layer;
+        layer.UseWord = true;
+        layer.SavedTableRows = partRows;
+        layer.NewDocument(templ, true);
+        const QList<double> patternWidths = layer.WordDoc.table(2).columnWidths();
+        layer.FillTable(2, lines(5));
+        EXPECT_EQ(layer.WordDoc.tableCount(), partRows == 2 ? 4 : 2);
+        const QList<double> filledWidths = layer.WordDoc.table(2).columnWidths();
+        const QString saved = dir.filePath(QStringLiteral("filled%1.doc").arg(partRows));
+        layer.SaveAs(saved);
+        layer.Discard();
 
-    office::TextDocument doc = office::TextDocument::open(sharedOffice(), saved);
-    ASSERT_EQ(doc.tableCount(), 2);
-    office::TextTable t = doc.table(2);
-    ASSERT_EQ(t.rowCount(), 6);
-    const QList<double> got = t.columnWidths();
-    ASSERT_EQ(got.size(), 3);
-    for (int c = 0; c < 3; ++c) {
-        SCOPED_TRACE(c + 1);
-        EXPECT_NEAR(patternWidths[c], widths[c], 1.5);
-        EXPECT_NEAR(filledWidths[c], std::round(patternWidths[c]), 0.25);
-        EXPECT_NEAR(got[c], std::round(patternWidths[c]), 0.6);
-    }
-    EXPECT_EQ(t.cellText(0, 1), QStringLiteral("Графа 2"));
-    EXPECT_EQ(t.headerRows(), 1);
-    for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(t.cellAlignment(0, c), Align::Center);
-    for (int r = 1; r < 6; ++r) {
-        EXPECT_EQ(t.cellAlignment(r, 0), Align::Left) << r;
-        EXPECT_EQ(t.cellAlignment(r, 1), Align::Justify) << r;
-        EXPECT_EQ(t.cellAlignment(r, 2), Align::Right) << r;
-    }
-    EXPECT_EQ(t.cellText(5, 2), QStringLiteral("r5c3"));
-    for (int r : {0, 1, 5})
+        office::TextDocument doc = office::TextDocument::open(sharedOffice(), saved);
+        ASSERT_EQ(doc.tableCount(), 2);
+        office::TextTable t = doc.table(2);
+        ASSERT_EQ(t.rowCount(), 6);
+        const QList<double> got = t.columnWidths();
+        ASSERT_EQ(got.size(), 3);
+        for (int c = 0; c < 3; ++c) {
+            SCOPED_TRACE(c + 1);
+            EXPECT_NEAR(patternWidths[c], widths[c], 1.5);
+            EXPECT_NEAR(filledWidths[c], std::round(patternWidths[c]), 0.25);
+            EXPECT_NEAR(got[c], std::round(patternWidths[c]), 0.6);
+        }
+        EXPECT_EQ(t.cellText(0, 1), QStringLiteral("Графа 2"));
+        EXPECT_EQ(t.headerRows(), 1);
         for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(t.cellPadding(r, c), padding) << r << "," << c;
-    EXPECT_EQ(doc.bookmarkText(QStringLiteral("Podpis")), QStringLiteral("[подпись]"));
-    doc.close();
+            EXPECT_EQ(t.cellAlignment(0, c), Align::Center);
+        for (int r = 1; r < 6; ++r) {
+            EXPECT_EQ(t.cellAlignment(r, 0), Align::Left) << r;
+            EXPECT_EQ(t.cellAlignment(r, 1), Align::Justify) << r;
+            EXPECT_EQ(t.cellAlignment(r, 2), Align::Right) << r;
+        }
+        EXPECT_EQ(t.cellText(5, 2), QStringLiteral("r5c3"));
+        for (int r : {0, 1, 5})
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(t.cellPadding(r, c), padding) << r << "," << c;
+        EXPECT_EQ(doc.bookmarkText(QStringLiteral("Podpis")), QStringLiteral("[подпись]"));
+        for (int r = 1; r < 6; ++r)
+            EXPECT_EQ(t.cellText(r, 0), QStringLiteral("r%1c1").arg(r)) << "the lines in their order";
+        doc.close();
+    }
 }
 
 TEST_F(DocumentLayerTest, WriterModeFillsPatternInPlace) {

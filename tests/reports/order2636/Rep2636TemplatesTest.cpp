@@ -70,7 +70,14 @@ public:
     }
     void SetVisible(bool visible) override { m_layer.SetVisible(visible); }
     bool CanShow() override { return m_layer.CanShowWindows(); }
-    void SaveAs(const QString& path) override { m_layer.SaveAs(path); }
+    void SaveAs(const QString& path) override {
+        if (rowsAddedBeforeSave > 0) m_layer.CurrentDocument().table(2).insertRows(2, rowsAddedBeforeSave);
+        if (m_before) m_before(QStringLiteral("SaveAs"));
+        m_layer.SaveAs(path);
+    }
+    // Empty rows added to the filled table before it is saved: a large table's save takes the
+    // office seconds.
+    int rowsAddedBeforeSave = 0;
     void Release() override {
         m_kept = m_layer.CurrentDocument();
         m_layer.Release();
@@ -344,6 +351,52 @@ TEST_F(Rep2636Templates, BreakStopsTheDocumentExportBeforeTheFillAndEndsTheFill)
         const QStringList after = childProcesses();
         for (const QString& pid : after)
             EXPECT_TRUE(before.contains(pid)) << "an office is left running: " << pid.toStdString();
+    }
+    window->setRowHook({});
+}
+
+// A document the office cannot show is saved after the fill; the save of a large one takes the
+// office a while. "Прервать" is there during the save, also after it ended the fill, and ends
+// the save: the office goes with the document, no file is left, and the user is told that the
+// document was not saved.
+TEST_F(Rep2636Templates, BreakEndsTheSaveOfADocumentTheOfficeCannotShow) {
+    for (const bool breakDuringFill : {false, true}) {
+        SCOPED_TRACE(breakDuringFill ? "after a break that ended the fill" : "one break");
+        warnings.clear();
+        const QStringList before = childProcesses();
+        TextDocument doc;
+        bool shownDuringSave = false;
+        QString statusDuringSave;
+        int hookCalls = 0;
+        window->setRowHook([&] {
+            if (breakDuringFill && ++hookCalls == 4) window->bbBreakClick(); // the fill's first notice
+        });
+        window->setDocumentFactory([&](DocumentMode m) {
+            auto d = std::make_unique<KeptLayerDocument>(m, doc, [&](const QString& step) {
+                if (step != QLatin1String("SaveAs")) return;
+                shownDuringSave = !window->form()->bbBreak->isHidden();
+                statusDuringSave = window->form()->stMain->currentMessage();
+                // Taken in while the office writes.
+                QTimer::singleShot(100, window.get(), [&] { window->bbBreakClick(); });
+            });
+            d->rowsAddedBeforeSave = 1500;
+            return d;
+        });
+        window->setOfficeProbe([](const QString& name) { return name == QLatin1String("MSWord"); });
+
+        window->bbUnloadWordClick();
+        EXPECT_TRUE(shownDuringSave);
+        EXPECT_TRUE(statusDuringSave.startsWith(S("Производится сохранение документа в файл ")))
+            << statusDuringSave.toStdString();
+        EXPECT_EQ(warnings, QStringList{S("Операция была прервана по требованию пользователя!\r\n"
+                                          "Сохранение прервано: документ не сохранён.")});
+        EXPECT_TRUE(doc.isNull()) << "nothing is shown";
+        EXPECT_TRUE(documents.files().isEmpty());
+        EXPECT_TRUE(window->form()->bbUnloadWord->isEnabled());
+        EXPECT_TRUE(window->form()->bbBreak->isHidden());
+        EXPECT_TRUE(window->form()->stMain->currentMessage().isEmpty());
+        EXPECT_FALSE(window->mdTamPredst()->controlsDisabled());
+        EXPECT_EQ(childProcesses(), before) << "no office is left running";
     }
     window->setRowHook({});
 }
