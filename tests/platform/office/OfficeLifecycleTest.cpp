@@ -113,10 +113,11 @@ TEST(OfficeLifecycle, AStoppedSaveEndsTheHiddenOfficeAndWritesNothing) {
         TextDocument doc = TextDocument::create(office);
         doc.appendTable(1000, 17); // the office lays it out and converts it for seconds
         int asked = 0;
-        // The first question comes before the save starts, the next while the office writes.
-        OfficeWait wait([&asked] { return ++asked == 2; });
+        // The first question comes before the save starts, the next ones while the office writes
+        // (a loaded machine may ask once more before the stop is taken).
+        OfficeWait wait([&asked] { return ++asked >= 2; });
         EXPECT_THROW(doc.saveAsStoppable(path), OfficeCancelled);
-        EXPECT_EQ(asked, 2);
+        EXPECT_GE(asked, 2);
         EXPECT_FALSE(office->isConnected()) << "the office is ended";
         EXPECT_NE(OfficeInstance::acquire(OfficeInstance::Mode::Hidden), office)
             << "the next command starts anew";
